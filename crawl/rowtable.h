@@ -1,0 +1,58 @@
+// The result table: every completed request of a scan, in completion order.
+//
+// Rows live in fixed blocks of kGrowthStep so that growing never moves a row or copies a
+// string, and a row index stays valid for the whole scan. The head row of each redirect
+// chain is indexed, so redirect bookkeeping never scans the table.
+#pragma once
+
+#include "crawl/row.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class RowTable {
+public:
+    static constexpr int32_t kGrowthStep = 100000;
+
+    RowTable();
+
+    int32_t RowCount() const { return m_rowCount; }
+    int32_t capacity() const { return static_cast<int32_t>(m_blocks.size()) * kGrowthStep; }
+
+    trow& operator[](int32_t index) { return m_blocks[block(index)][offset(index)]; }
+    const trow& operator[](int32_t index) const { return m_blocks[block(index)][offset(index)]; }
+
+    // Every row becomes a reset row and the table is empty again; capacity is kept.
+    void reset();
+
+    // The row at index RowCount(), growing the table by one block when it is full.
+    // The caller fills it and then calls commitAppend().
+    trow& beginAppend();
+    // Counts the row filled after beginAppend() and indexes its chain.
+    int32_t commitAppend();
+
+    // Index of the first row carrying chainId, or -1.
+    int32_t chainHead(int32_t chainId) const;
+    // All decimal digits of the head row's Redirects, as a number; 0 without a head row.
+    int32_t chainCount(int32_t chainId) const;
+    // Indices of every live row of a chain, in index order.
+    const std::vector<int32_t>& chainRows(int32_t chainId) const;
+
+private:
+    static int32_t block(int32_t index) { return index / kGrowthStep; }
+    static int32_t offset(int32_t index) { return index % kGrowthStep; }
+    void grow();
+
+    std::vector<std::unique_ptr<trow[]>> m_blocks;
+    int32_t m_rowCount = 0;
+    int32_t m_highWater = 0; // rows below this may hold data and need resetting
+    std::unordered_map<int32_t, std::vector<int32_t>> m_chains;
+};
+
+// Increment of a Redirects text: the number before the first blank goes up by one and the
+// remainder after that blank is kept ("0" -> "1 ", "2  Loop" -> "3  Loop").
+std::string incrementRedirects(const std::string& redirects);
+// The number formed by every decimal digit of a Redirects text.
+int32_t redirectDigits(const std::string& redirects);
