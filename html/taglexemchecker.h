@@ -20,7 +20,20 @@ class TagLexemChecker {
 
   // Feeds one byte (already lower-cased): 2 when a closing lexeme was just completed,
   // else 1 when an opening one was, else 0.
-  int Check(unsigned char lower);
+  int Check(unsigned char lower) {
+    bool opened = false;
+    bool closed = false;
+    bool idle = true;
+    for (std::size_t i = 0; i < m_open.size(); ++i) {
+      opened |= step(m_open[i], lower);
+      closed |= step(m_close[i], lower);
+      idle = idle && m_open[i].counter == 1 && m_close[i].counter == 1;
+    }
+    m_idle = idle;
+    if (closed) return kClosed;
+    if (opened) return kOpened;
+    return kNone;
+  }
 
   // True when feeding `raw` (as written) would answer 0 and change nothing, which lets the
   // tokenizer skip ordinary bytes in bulk.
@@ -31,7 +44,17 @@ class TagLexemChecker {
     std::string text;
     std::size_t counter = 1;  // 1-based position of the next byte to match
   };
-  static bool step(Lexem& lexem, unsigned char c);
+  // A mismatch restarts the lexeme without trying the current byte against its first
+  // character again; "<<!--" is therefore not a comment opener.
+  static bool step(Lexem& lexem, unsigned char c) {
+    const std::string& t = lexem.text;
+    if (lexem.counter > t.size() || static_cast<unsigned char>(t[lexem.counter - 1]) != c) {
+      lexem.counter = 1;
+      return false;
+    }
+    ++lexem.counter;
+    return lexem.counter > t.size();
+  }
 
   std::vector<Lexem> m_open;
   std::vector<Lexem> m_close;
