@@ -1,6 +1,8 @@
 #include "app/aboutwindow.h"
 
-#include "app/errordialog.h"
+#include "base/version.h"
+
+#include "app/errorhandler.h"
 #include "app/weblinks.h"
 
 #include <QDesktopServices>
@@ -21,7 +23,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     icon->setGeometry(16, 16, 32, 32);
 
-    auto* name = new QLabel(QStringLiteral("Tarnwick v1.3"), this);
+    auto* name = new QLabel(QString::fromUtf8(kNameAndVersion.data(), qsizetype(kNameAndVersion.size())), this);
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
@@ -45,7 +47,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     ok->setGeometry(236, 136, 75, 25);
     ok->setDefault(true);
     ok->installEventFilter(this); // the window sees every key before its button does
-    // Button1Click: closes the window.
+    // Closes the window.
     connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { accept(); }); });
 }
 

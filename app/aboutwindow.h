@@ -14,7 +14,7 @@ public:
     QLabel* linkLabel() const { return m_link; }
 
 protected:
-    // FormKeyPress: any key closes the window.
+    // Any key closes the window.
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

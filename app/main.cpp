@@ -1,5 +1,6 @@
 // Program entry of the desktop crawler: one window, one event loop, no command-line options.
-#include "app/errordialog.h"
+#include "app/errorhandler.h"
+#include "app/tarnwickapplication.h"
 #include "app/mainwindow.h"
 #include "crawl/curlclient.h"
 #include "settings/programfolder.h"
@@ -11,7 +12,7 @@ int main(int argc, char* argv[])
 
     CurlClientFactory clients;
     MainWindow::Options options;
-    options.programFolder = ProgramFolder();
+    options.programFolder = programFolder();
     options.clientFactory = &clients;
     MainWindow window(std::move(options));
     window.show();

@@ -2,8 +2,8 @@
 
 #include "app/aboutwindow.h"
 #include "app/crawlerpanelwidget.h"
-#include "app/errordialog.h"
-#include "app/promptsdialog.h"
+#include "app/errorhandler.h"
+#include "app/messageboxprompts.h"
 #include "app/urltagswidget.h"
 #include "app/weblinks.h"
 #include "html/textconv.h"
@@ -13,7 +13,7 @@
 #include "view/displaytext.h"
 #include "view/rawheaderwindow.h"
 #include "view/resultgridwidget.h"
-#include "view/uifontwidget.h"
+#include "view/uifont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +48,7 @@ QString wide(const std::string& bytes)
 std::string narrow(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    return Utf8ToCp1252(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return utf8ToCp1252(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
 QString joinLines(const std::vector<std::string>& lines)
@@ -72,7 +72,7 @@ MainWindow::MainWindow(Options options)
     : m_options(std::move(options))
 {
     if (!m_options.prompts) {
-        m_ownPrompts = std::make_unique<PromptsDialog>(this);
+        m_ownPrompts = std::make_unique<MessageBoxPrompts>(this);
         m_prompts = m_ownPrompts.get();
     } else {
         m_prompts = m_options.prompts;
@@ -83,16 +83,16 @@ MainWindow::MainWindow(Options options)
             std::_Exit(code);
         };
     }
-    FormCreate();
+    createContents();
 
     // The windows that follow the main window, in their start-up order.
     m_about = new AboutWindow(this);
     m_settingsDialog = new SettingsDialog(m_settings, this);
-    m_settingsDialog->setHooks([this] { SaveSettings(); }, [this] { LoadSettings(); });
-    LoadSettings();
+    m_settingsDialog->setHooks([this] { saveSettings(); }, [this] { loadSettings(); });
+    loadSettings();
     m_settingsDialog->controlsFromModel();
     m_rawHeader = new RawHeaderWindow(this);
-    m_rawHeader->restore(LoadRawHeaderGeometry(m_options.programFolder));
+    m_rawHeader->restore(loadRawHeaderGeometry(m_options.programFolder));
 }
 
 MainWindow::~MainWindow()
@@ -103,7 +103,7 @@ MainWindow::~MainWindow()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void MainWindow::FormCreate()
+void MainWindow::createContents()
 {
     const QDate today = QDate::currentDate();
     m_tags = TagSettings::defaults(today.year(), today.month(), today.day());
@@ -119,18 +119,18 @@ void MainWindow::FormCreate()
 
     m_controller = std::make_unique<CrawlController>(*this, *m_options.clientFactory, m_settings);
     CrawlData& data = m_controller->data();
-    data.Closing = false;
-    data.ProjectModified = false;
-    m_controller->stampNewRowTags = [this](trow& row) { StampNewRowTags(m_tags, row); };
+    data.closing = false;
+    data.projectModified = false;
+    m_controller->stampNewRowTags = [this](ResultRow& row) { stampRowTags(m_tags, row); };
 
-    m_grid = std::make_unique<GridModel>(data.Rows);
+    m_grid = std::make_unique<GridModel>(data.rows);
     setCentralWidget(buildCentral());
     buildMenus();
     buildStatusBar();
 
-    const HandOffResult handOff = TakeHandOffFile(m_options.programFolder.string(),
-                                                  [&data](const std::string& url) { data.Queue.add(url); });
-    data.HandOffPending = handOff.pending();
+    const HandOffResult handOff = takeHandOffFile(m_options.programFolder.string(),
+                                                  [&data](const std::string& url) { data.queue.add(url); });
+    data.handOffPending = handOff.pending();
 
     m_gridWidget->tableModel()->showPlaceholder();
 
@@ -164,7 +164,7 @@ QWidget* MainWindow::buildCentral()
     bandLayout->addStretch(1);
     bandLayout->addWidget(m_activeUrlsButton, 0, Qt::AlignTop);
 
-    m_gridWidget = new ResultGridWidget(*m_grid, m_controller->data().Rows, central);
+    m_gridWidget = new ResultGridWidget(*m_grid, m_controller->data().rows, central);
     m_activeUrlsView = new QPlainTextEdit(central);
     m_activeUrlsView->setReadOnly(true);
     m_activeUrlsView->setFixedWidth(479);
@@ -188,12 +188,12 @@ QWidget* MainWindow::buildCentral()
     layout->addWidget(band);
     layout->addLayout(body, 1);
 
-    // Start/Abort; Button1Click of the controller, behind the unsaved-changes prompt.
+    // Start/Abort; startOrAbortScan of the controller, behind the unsaved-changes prompt.
     connect(m_crawler->startButton(), &QPushButton::clicked, this, [this] { guarded([this] { startClick(); }); });
     connect(m_crawler->startUrl(), &QLineEdit::returnPressed, this, [this] { guarded([this] { startClick(); }); });
-    // Button8Click: the "Active URLs" list.
+    // The "Active URLs" list.
     connect(m_activeUrlsButton, &QPushButton::clicked, this,
-            [this] { guarded([this] { m_controller->Button8Click(); }); });
+            [this] { guarded([this] { m_controller->listActiveUrls(); }); });
     connect(m_gridWidget, &ResultGridWidget::clickAction, this, [this] { guarded([this] { refreshRawHeader(); }); });
     return central;
 }
@@ -203,29 +203,29 @@ void MainWindow::buildMenus()
     QMenuBar* bar = menuBar();
     m_saveSitemapMenu = bar->addMenu(QStringLiteral("Save Sitemap"));
     onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("Google XML sitemap")), this,
-                [this] { m_commands->ExportGooglexmlsitemap1Click(); });
+                [this] { m_commands->exportXmlSitemap(); });
     onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("HTML sitemap (url  in link)")), this,
-                [this] { m_commands->HTMLsitemapurlinlink1Click(); });
+                [this] { m_commands->exportHtmlSitemapOfUrls(); });
     onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("HTML sitemap (title in link)")), this,
-                [this] { m_commands->ExportHTMLsitemap1Click(); });
+                [this] { m_commands->exportHtmlSitemapOfTitles(); });
     onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("Text file URLs")), this,
-                [this] { m_commands->ExportURLsintextfile1Click(); });
+                [this] { m_commands->exportUrlList(); });
 
     m_reportMenu = bar->addMenu(QStringLiteral("Save/Load Report"));
-    onTriggered(m_reportMenu->addAction(QStringLiteral("Open Report")), this, [this] { m_commands->OpenReport1Click(); });
-    onTriggered(m_reportMenu->addAction(QStringLiteral("Save Report")), this, [this] { m_commands->SaveReport1Click(); });
+    onTriggered(m_reportMenu->addAction(QStringLiteral("Open Report")), this, [this] { m_commands->openReport(); });
+    onTriggered(m_reportMenu->addAction(QStringLiteral("Save Report")), this, [this] { m_commands->saveReport(); });
     m_reportMenu->addSeparator();
     onTriggered(m_reportMenu->addAction(QStringLiteral("Save as CSV file")), this,
-                [this] { m_commands->Saveascsvfile1Click(); });
+                [this] { m_commands->exportCsv(); });
 
     m_settingsAction = bar->addAction(QStringLiteral("Project Settings"));
-    onTriggered(m_settingsAction, this, [this] { Options1Click(); });
+    onTriggered(m_settingsAction, this, [this] { showSettingsDialog(); });
 
     m_helpMenu = bar->addMenu(QStringLiteral("Help"));
-    onTriggered(m_helpMenu->addAction(QStringLiteral("Instructions (on line)")), this, [this] { Howtoguide1Click(); });
-    onTriggered(m_helpMenu->addAction(QStringLiteral("Contact")), this, [this] { Contact1Click(); });
+    onTriggered(m_helpMenu->addAction(QStringLiteral("Instructions (on line)")), this, [this] { openHowToGuide(); });
+    onTriggered(m_helpMenu->addAction(QStringLiteral("Contact")), this, [this] { openContactPage(); });
     m_helpMenu->addSeparator();
-    onTriggered(m_helpMenu->addAction(QStringLiteral("About")), this, [this] { About2Click(); });
+    onTriggered(m_helpMenu->addAction(QStringLiteral("About")), this, [this] { showAboutWindow(); });
 }
 
 void MainWindow::buildStatusBar()
@@ -306,7 +306,7 @@ void MainWindow::refreshGrid() { m_gridWidget->tableModel()->refresh(); }
 
 void MainWindow::clearRawHeader() { m_rawHeader->clearText(); }
 
-void MainWindow::saveReport() { m_commands->SaveReport1Click(); }
+void MainWindow::saveReport() { m_commands->saveReport(); }
 
 void MainWindow::setStateHistogram(const std::vector<std::string>& lines)
 {
@@ -321,7 +321,7 @@ void MainWindow::showActiveUrls(const std::vector<std::string>& lines)
 
 void MainWindow::clearActiveUrls() { m_activeUrlsView->clear(); }
 
-void MainWindow::SetIdleControlsEnabled(bool enabled)
+void MainWindow::setIdleControlsEnabled(bool enabled)
 {
     // The menu headers stay enabled, so their lists still open with the entries greyed.
     for (QMenu* menu : {m_saveSitemapMenu, m_reportMenu}) {
@@ -357,48 +357,48 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     placeFloatingDiagnostics();
 }
 
-void MainWindow::LoadSettings()
+void MainWindow::loadSettings()
 {
-    ::LoadSettings(m_settings, m_options.programFolder);
+    ::loadSettingsFiles(m_settings, m_options.programFolder);
     m_controller->setWorkingSettings(m_settings.working());
     setStatusPanel(3, m_settings.summary());
 }
 
-void MainWindow::SaveSettings()
+void MainWindow::saveSettings()
 {
-    ::SaveSettings(m_settings, m_rawHeader->currentGeometry(), m_options.programFolder);
+    ::saveSettingsFiles(m_settings, m_rawHeader->currentGeometry(), m_options.programFolder);
 }
 
-void MainWindow::Options1Click() { m_settingsDialog->showModal(); }
+void MainWindow::showSettingsDialog() { m_settingsDialog->showModal(); }
 
-void MainWindow::Howtoguide1Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInstructionsUrl))); }
+void MainWindow::openHowToGuide() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInstructionsUrl))); }
 
-void MainWindow::Contact1Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); }
+void MainWindow::openContactPage() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); }
 
-void MainWindow::About2Click()
+void MainWindow::showAboutWindow()
 {
     m_about->move(geometry().center() - m_about->rect().center());
     m_about->exec();
 }
 
-void MainWindow::startClick() { m_controller->Button1Click(); }
+void MainWindow::startClick() { m_controller->startOrAbortScan(); }
 
 void MainWindow::refreshRawHeader()
 {
     const GridModel& grid = *m_grid;
     const int line = grid.focusedLine();
-    if (grid.GridPlaceholder() || line < 0 || line >= grid.lineCount())
+    if (grid.showsPlaceholder() || line < 0 || line >= grid.lineCount())
         return;
-    const trow& row = m_controller->data().Rows[grid.rowOf(line)];
-    m_rawHeader->showHeader(row.Url, row.ReceivedHeader);
+    const ResultRow& row = m_controller->data().rows[grid.rowOf(line)];
+    m_rawHeader->showHeader(row.url, row.receivedHeader);
 }
 
 void MainWindow::applyUrlTag(std::string_view tagName, const std::string& value)
 {
     CrawlData& data = m_controller->data();
     m_gridWidget->tableModel()->flush();
-    ApplyUrlTag(tagName, value, m_tags, data.Rows, m_grid->displayRows(), m_grid->selectedFlags(),
-                data.ProjectModified);
+    applyTagToRows(tagName, value, m_tags, data.rows, m_grid->displayRows(), m_grid->selectedFlags(),
+                data.projectModified);
     refreshGrid();
 }
 
@@ -408,47 +408,47 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // FormShow: the focus goes to the start URL, then a handed-off list starts its scan once
+    // The focus goes to the start URL, then a handed-off list starts its scan once
     // the window is on screen.
     m_crawler->startUrl()->setFocus();
-    QMetaObject::invokeMethod(this, [this] { guarded([this] { m_controller->FormShow(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { guarded([this] { m_controller->startPendingHandOff(); }); }, Qt::QueuedConnection);
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::mayClose()
 {
     CrawlData& data = m_controller->data();
     if (m_crawler->startButton()->text() != QStringLiteral("Start")) {
         if (!askYesNo("Abort current scan and close application?"))
             return false;
-        data.Closing = true;
-        m_controller->Button1Click();
+        data.closing = true;
+        m_controller->startOrAbortScan();
     }
-    if (data.ProjectModified && askYesNo("Current project has not been saved. Save now?")) {
+    if (data.projectModified && askYesNo("Current project has not been saved. Save now?")) {
         // The window stays open; a later abort must show its message again.
-        data.Closing = false;
-        m_commands->SaveReport1Click();
+        data.closing = false;
+        m_commands->saveReport();
         return false;
     }
     return true;
 }
 
-void MainWindow::FormClose()
+void MainWindow::saveSettingsAndExit()
 {
     // A settings file that cannot be written is reported, and the program still ends.
-    guarded([this] { SaveSettings(); });
+    guarded([this] { saveSettings(); });
     m_options.terminate(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     bool allowed = false;
-    guarded([&] { allowed = FormCloseQuery(); });
+    guarded([&] { allowed = mayClose(); });
     if (!allowed) {
         event->ignore();
         return;
     }
     event->accept();
-    FormClose();
+    saveSettingsAndExit();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -457,7 +457,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         const Qt::KeyboardModifiers mods = key->modifiers();
-        // FormKeyUp: Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics.
+        // Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics.
         if (key->key() == Qt::Key_F9 && (mods & Qt::ControlModifier) && (mods & Qt::AltModifier)
             && !key->isAutoRepeat() && widget && widget->window() == this) {
             guarded([this] { toggleDiagnostics(); });

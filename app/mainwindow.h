@@ -53,7 +53,7 @@ public:
     void setStartUrlText(const std::string& text) override;
     bool stayInPath() const override;
     void setStayInPathEnabled(bool enabled) override;
-    void setIdleControlsEnabled(bool enabled) override { SetIdleControlsEnabled(enabled); }
+    void setIdleControlsEnabled(bool enabled) override;
     void clearGridLines() override;
     void addGridLine(int32_t row) override;
     void refreshGrid() override;
@@ -64,18 +64,16 @@ public:
     void showActiveUrls(const std::vector<std::string>& lines) override;
     void clearActiveUrls() override;
 
-    // Switches the controls that must not be used during a scan.
-    void SetIdleControlsEnabled(bool enabled);
     // Ctrl+Alt+F9: shows or hides the diagnostics views.
     void toggleDiagnostics();
-    // LoadSettings / SaveSettings of the program: the three files, working values, summary.
-    void LoadSettings();
-    void SaveSettings();
+    // loadSettings / saveSettings: the three files, working values, summary.
+    void loadSettings();
+    void saveSettings();
 
-    void Options1Click();     // "Project Settings": the settings dialog, modally
-    void Howtoguide1Click();  // "Instructions (on line)"
-    void Contact1Click();     // "Contact"
-    void About2Click();       // "About": the About window, modally
+    void showSettingsDialog();     // "Project Settings": the settings dialog, modally
+    void openHowToGuide();  // "Instructions (on line)"
+    void openContactPage();     // "Contact"
+    void showAboutWindow();       // "About": the About window, modally
 
     // Parts, for tests and the program entry.
     CrawlController& controller() { return *m_controller; }
@@ -109,17 +107,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void createContents();
     void buildMenus();
     void buildStatusBar();
     QWidget* buildCentral();
-    // FormCloseQuery: true when the window may close.
-    bool FormCloseQuery();
-    // FormClose: saves the settings and ends the process.
-    void FormClose();
+    // True when the window may close.
+    bool mayClose();
+    // Saves the settings and ends the process.
+    void saveSettingsAndExit();
     // Start/Abort button: an unsaved project prompts before a scan replaces it.
     void startClick();
-    // VSTClick / VSTChange: the raw-header window follows the focused line.
+    // The raw-header window follows the focused line.
     void refreshRawHeader();
     void applyUrlTag(std::string_view tagName, const std::string& value);
     void placeFloatingDiagnostics();

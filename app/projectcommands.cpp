@@ -21,71 +21,71 @@ ProjectCommands::ProjectCommands(CrawlController& controller, CrawlScreen& scree
 {
 }
 
-void ProjectCommands::ExportGooglexmlsitemap1Click()
+void ProjectCommands::exportXmlSitemap()
 {
     const auto name = m_prompts.saveFileName({"Google XML sitemap file|*.xml", "xml", ""});
     if (!name)
         return;
-    WriteXmlSitemap(*name, m_controller.data().Rows, m_grid.displayRows());
+    writeXmlSitemap(*name, m_controller.data().rows, m_grid.displayRows());
 }
 
-void ProjectCommands::HTMLsitemapurlinlink1Click()
+void ProjectCommands::exportHtmlSitemapOfUrls()
 {
-    WriteHtmlSitemap(false, {"Html files|*.html", "html", ""});
+    exportHtmlSitemap(false, {"Html files|*.html", "html", ""});
 }
 
-void ProjectCommands::ExportHTMLsitemap1Click()
+void ProjectCommands::exportHtmlSitemapOfTitles()
 {
-    WriteHtmlSitemap(true, {"HTML files|*.html", "html", ""});
+    exportHtmlSitemap(true, {"HTML files|*.html", "html", ""});
 }
 
-void ProjectCommands::WriteHtmlSitemap(bool titleInLink, const FileDialogRequest& request)
+void ProjectCommands::exportHtmlSitemap(bool titleInLink, const FileDialogRequest& request)
 {
     const auto name = m_prompts.saveFileName(request);
     if (!name)
         return;
     const std::string date
         = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toLocal8Bit().toStdString();
-    ::WriteHtmlSitemap(*name, m_controller.data().Rows, m_grid.displayRows(), titleInLink, date);
+    ::writeHtmlSitemap(*name, m_controller.data().rows, m_grid.displayRows(), titleInLink, date);
 }
 
-void ProjectCommands::ExportURLsintextfile1Click()
+void ProjectCommands::exportUrlList()
 {
     const auto name = m_prompts.saveFileName({"Text files|*.txt", "txt", ""});
     if (!name)
         return;
-    WriteUrlList(*name, m_controller.data().Rows, m_grid.displayRows());
+    writeUrlList(*name, m_controller.data().rows, m_grid.displayRows());
 }
 
 bool ProjectCommands::confirmDiscardUnsaved()
 {
-    if (!m_controller.data().ProjectModified)
+    if (!m_controller.data().projectModified)
         return true;
     if (m_prompts.askYesNo(std::string(kUnsavedPrompt))) {
-        SaveReport1Click();
+        saveReport();
         return false;
     }
     return true;
 }
 
-void ProjectCommands::SaveReport1Click()
+void ProjectCommands::saveReport()
 {
-    SaveReportAs({"Tarnwick file|*.sitemap", "sitemap", ""});
+    saveReportAs({"Tarnwick file|*.sitemap", "sitemap", ""});
 }
 
-void ProjectCommands::SaveReportAs(const FileDialogRequest& request)
+void ProjectCommands::saveReportAs(const FileDialogRequest& request)
 {
     const auto name = m_prompts.saveFileName(request);
     if (!name)
         return;
     CrawlData& data = m_controller.data();
-    const ReportValues values{m_screen.startUrlText(), data.PagesInSitemap};
-    WriteReportFile(*name, data.Rows, m_grid.displayRows(), values, m_settings);
-    data.ProjectModified = false;
-    m_screen.setWindowCaption(kApplicationTitle);
+    const ReportValues values{m_screen.startUrlText(), data.pagesInSitemap};
+    writeReportFile(*name, data.rows, m_grid.displayRows(), values, m_settings);
+    data.projectModified = false;
+    m_screen.setWindowCaption(std::string(kApplicationTitle));
 }
 
-void ProjectCommands::OpenReport1Click()
+void ProjectCommands::openReport()
 {
     if (!confirmDiscardUnsaved())
         return;
@@ -93,9 +93,9 @@ void ProjectCommands::OpenReport1Click()
     if (!name)
         return;
     CrawlData& data = m_controller.data();
-    data.ProjectModified = false;
+    data.projectModified = false;
 
-    ReportValues values{m_screen.startUrlText(), data.PagesInSitemap};
+    ReportValues values{m_screen.startUrlText(), data.pagesInSitemap};
     // Whatever the reader took before a failure stays in force, like values typed by hand.
     struct WriteBack {
         ProjectCommands& self;
@@ -103,37 +103,37 @@ void ProjectCommands::OpenReport1Click()
         ~WriteBack()
         {
             self.m_screen.setStartUrlText(values.startUrl);
-            self.m_controller.data().PagesInSitemap = values.pagesInSitemap;
+            self.m_controller.data().pagesInSitemap = values.pagesInSitemap;
         }
     } writeBack{*this, values};
 
     ReportLoadHooks hooks;
     hooks.beforeRows = [&] {
         // The restored connection count is the working value from now on.
-        m_controller.setWorkingSettings(WorkingSettings{m_settings.connections(), data.HttpVersion, data.UserAgent});
-        data.PagesInSitemap = values.pagesInSitemap;
-        m_controller.RefreshStatus();
-        data.VisibleRowCount = 0;
+        m_controller.setWorkingSettings(WorkingSettings{m_settings.connections(), data.httpVersion, data.userAgent});
+        data.pagesInSitemap = values.pagesInSitemap;
+        m_controller.refreshStatus();
+        data.visibleRowCount = 0;
         m_screen.clearGridLines();
         if (m_hooks.beginUpdate)
             m_hooks.beginUpdate();
     };
     hooks.addLine = [&](int32_t row) { m_screen.addGridLine(row); };
-    const int32_t loaded = ReadReportFile(*name, data.Rows, values, m_settings, hooks);
-    data.VisibleRowCount = loaded;
+    const int32_t loaded = readReportFile(*name, data.rows, values, m_settings, hooks);
+    data.visibleRowCount = loaded;
     if (m_hooks.endUpdate)
         m_hooks.endUpdate();
 
-    data.StatusText = std::string(kShowingReport);
+    data.statusText = std::string(kShowingReport);
     if (m_hooks.clearRawHeader)
         m_hooks.clearRawHeader();
-    const ReportStatusPanels panels = reportStatusPanels(m_grid.lineCount(), values.pagesInSitemap, data.StatusText);
+    const ReportStatusPanels panels = reportStatusPanels(m_grid.lineCount(), values.pagesInSitemap, data.statusText);
     m_screen.setStatusPanel(0, panels.urls);
     m_screen.setStatusPanel(1, panels.finished);
     m_screen.setStatusPanel(2, panels.status);
 }
 
-void ProjectCommands::Saveascsvfile1Click()
+void ProjectCommands::exportCsv()
 {
     const auto name = m_prompts.saveFileName({"CSV file|*.csv", "csv", m_lastCsvName});
     if (!name)
@@ -157,6 +157,6 @@ void ProjectCommands::Saveascsvfile1Click()
         m_screen.setWindowCaption(caption);
         lastShown = now;
     };
-    WriteCsvFile(*name, m_controller.data().Rows, m_grid.displayRows(), progress);
-    m_screen.setWindowCaption(kApplicationTitle);
+    writeCsvFile(*name, m_controller.data().rows, m_grid.displayRows(), progress);
+    m_screen.setWindowCaption(std::string(kApplicationTitle));
 }

@@ -21,21 +21,21 @@ public:
     ProjectCommands(CrawlController& controller, CrawlScreen& screen, GridModel& grid, ProjectSettings& settings,
                     UserPrompts& prompts, GridHooks hooks);
 
-    void ExportGooglexmlsitemap1Click();  // "Google XML sitemap"
-    void HTMLsitemapurlinlink1Click();    // "HTML sitemap (url  in link)"
-    void ExportHTMLsitemap1Click();       // "HTML sitemap (title in link)"
-    void ExportURLsintextfile1Click();    // "Text file URLs"
-    void OpenReport1Click();              // "Open Report"
-    void SaveReport1Click();              // "Save Report"
-    void Saveascsvfile1Click();           // "Save as CSV file"
+    void exportXmlSitemap();  // "Google XML sitemap"
+    void exportHtmlSitemapOfUrls();    // "HTML sitemap (url  in link)"
+    void exportHtmlSitemapOfTitles();       // "HTML sitemap (title in link)"
+    void exportUrlList();    // "Text file URLs"
+    void openReport();              // "Open Report"
+    void saveReport();              // "Save Report"
+    void exportCsv();           // "Save as CSV file"
 
     // The unsaved-changes prompt: true when the asking action may go on. Yes runs "Save
     // Report" and abandons the action, whatever the save dialog then does.
     bool confirmDiscardUnsaved();
 
 private:
-    void WriteHtmlSitemap(bool titleInLink, const FileDialogRequest& request);
-    void SaveReportAs(const FileDialogRequest& request);
+    void exportHtmlSitemap(bool titleInLink, const FileDialogRequest& request);
+    void saveReportAs(const FileDialogRequest& request);
 
     CrawlController& m_controller;
     CrawlScreen& m_screen;

@@ -1,6 +1,6 @@
 #include "app/urltagswidget.h"
 
-#include "app/errordialog.h"
+#include "app/errorhandler.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -66,17 +66,17 @@ UrlTagsWidget::UrlTagsWidget(TagSettings& tags, std::function<void(std::string_v
     layout->addLayout(selectedRow, 0, 2, 3, 1, Qt::AlignVCenter);
 
     // A user click on a box applies its tag; changes made from code never arrive here.
-    connect(m_lastModifiedOn, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox3Click(); }); });
-    connect(m_frequencyOn, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox5Click(); }); });
-    connect(m_priorityOn, &QCheckBox::clicked, this, [this] { guarded([this] { CheckBox6Click(); }); });
+    connect(m_lastModifiedOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyLastModified(); }); });
+    connect(m_frequencyOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyChangeFrequency(); }); });
+    connect(m_priorityOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyPriority(); }); });
     connect(m_selectedOnly, &QCheckBox::toggled, this, [this] { syncSettings(); });
     connect(m_frequency, &QComboBox::currentIndexChanged, this, [this] { syncSettings(); });
     connect(m_priority, &QComboBox::currentIndexChanged, this, [this] { syncSettings(); });
-    connect(m_date, &QDateEdit::dateChanged, this, [this] { guarded([this] { DateTimePicker1Change(); }); });
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { guarded([this] { onDateChanged(); }); });
     // Closing the calendar or a list applies the value shown.
-    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this, [this] { guarded([this] { CheckBox3Click(); }); });
-    connect(m_frequency, &QComboBox::activated, this, [this] { guarded([this] { ComboBox2Change(); CheckBox5Click(); }); });
-    connect(m_priority, &QComboBox::activated, this, [this] { guarded([this] { ComboBox3Change(); CheckBox6Click(); }); });
+    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this, [this] { guarded([this] { applyLastModified(); }); });
+    connect(m_frequency, &QComboBox::activated, this, [this] { guarded([this] { onFrequencyChanged(); applyChangeFrequency(); }); });
+    connect(m_priority, &QComboBox::activated, this, [this] { guarded([this] { onPriorityChanged(); applyPriority(); }); });
 }
 
 void UrlTagsWidget::syncSettings()
@@ -90,19 +90,19 @@ void UrlTagsWidget::syncSettings()
     m_tags.selectedRowsOnly = m_selectedOnly->isChecked();
 }
 
-void UrlTagsWidget::CheckBox3Click()
+void UrlTagsWidget::applyLastModified()
 {
     syncSettings();
     m_apply(kTagLastMod, m_tags.lastModified);
 }
 
-void UrlTagsWidget::CheckBox5Click()
+void UrlTagsWidget::applyChangeFrequency()
 {
     syncSettings();
     m_apply(kTagChangeFreq, m_tags.changeFrequency);
 }
 
-void UrlTagsWidget::CheckBox6Click()
+void UrlTagsWidget::applyPriority()
 {
     syncSettings();
     m_apply(kTagPriority, m_tags.priority);
@@ -117,18 +117,18 @@ void UrlTagsWidget::tick(QCheckBox* box, void (UrlTagsWidget::*click)())
     (this->*click)();
 }
 
-void UrlTagsWidget::DateTimePicker1Change() { tick(m_lastModifiedOn, &UrlTagsWidget::CheckBox3Click); }
+void UrlTagsWidget::onDateChanged() { tick(m_lastModifiedOn, &UrlTagsWidget::applyLastModified); }
 
-void UrlTagsWidget::ComboBox2Change() { tick(m_frequencyOn, &UrlTagsWidget::CheckBox5Click); }
+void UrlTagsWidget::onFrequencyChanged() { tick(m_frequencyOn, &UrlTagsWidget::applyChangeFrequency); }
 
-void UrlTagsWidget::ComboBox3Change() { tick(m_priorityOn, &UrlTagsWidget::CheckBox6Click); }
+void UrlTagsWidget::onPriorityChanged() { tick(m_priorityOn, &UrlTagsWidget::applyPriority); }
 
-void UrlTagsWidget::Label8Click() { m_selectedOnly->toggle(); }
+void UrlTagsWidget::toggleSelectedOnly() { m_selectedOnly->toggle(); }
 
 bool UrlTagsWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_selectedOnlyLabel && event->type() == QEvent::MouseButtonRelease) {
-        guarded([this] { Label8Click(); });
+        guarded([this] { toggleSelectedOnly(); });
         return true;
     }
     return QGroupBox::eventFilter(watched, event);

@@ -19,7 +19,7 @@ class UrlTagsWidget final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UrlTagsWidget)
 public:
-    // `apply` runs ApplyUrlTag with a tag name and its value.
+    // `apply` runs applyTagToRows with a tag name and its value.
     UrlTagsWidget(TagSettings& tags, std::function<void(std::string_view, const std::string&)> apply, QWidget* parent);
 
     QCheckBox* lastModifiedBox() const { return m_lastModifiedOn; }
@@ -31,13 +31,13 @@ public:
     QCheckBox* selectedOnlyBox() const { return m_selectedOnly; }
     QLabel* selectedOnlyLabel() const { return m_selectedOnlyLabel; }
 
-    void CheckBox3Click();        // applies "lastmod" (ticking or unticking "Last Modified:")
-    void CheckBox5Click();        // applies "changefreq"
-    void CheckBox6Click();        // applies "priority"
-    void DateTimePicker1Change(); // a new date ticks "Last Modified:"
-    void ComboBox2Change();       // another frequency ticks "Change Frequency:"
-    void ComboBox3Change();       // another priority ticks "Priority:"
-    void Label8Click();           // the label toggles the selected-rows-only box
+    void applyLastModified();        // applies "lastmod" (ticking or unticking "Last Modified:")
+    void applyChangeFrequency();        // applies "changefreq"
+    void applyPriority();        // applies "priority"
+    void onDateChanged(); // a new date ticks "Last Modified:"
+    void onFrequencyChanged();       // another frequency ticks "Change Frequency:"
+    void onPriorityChanged();       // another priority ticks "Priority:"
+    void toggleSelectedOnly();           // the label toggles the selected-rows-only box
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

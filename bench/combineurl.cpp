@@ -1,4 +1,4 @@
-// CombineUrl runs about thirty times per crawled page; the goal is a few microseconds per call
+// combineUrl runs about thirty times per crawled page; the goal is a few microseconds per call
 // at most. Prints the best of several runs, in microseconds per call, for each kind of link a
 // page holds and for a realistic mix.
 
@@ -25,7 +25,7 @@ double microsPerCall(const std::string& base, const std::vector<std::string>& re
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kCalls; ++i) {
-            const auto combined = CombineUrl(base, references[static_cast<std::size_t>(i) % references.size()]);
+            const auto combined = combineUrl(base, references[static_cast<std::size_t>(i) % references.size()]);
             sink += combined ? combined->size() : 1;
         }
         const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;

@@ -49,13 +49,13 @@ int main(int argc, char* argv[])
     wall.start();
     probe.start();
     if (!list.empty()) {
-        for (const std::string& line : LoadListFromFile(list))
+        for (const std::string& line : loadListFromFile(list))
             if (!line.empty())
-                controller.data().Queue.add(line);
-        controller.Button4Click();
+                controller.data().queue.add(line);
+        controller.runScan();
     } else {
         screen.setStartUrl(start);
-        controller.Button1Click();
+        controller.startOrAbortScan();
     }
     app.exec();
     const double seconds = wall.elapsed() / 1000.0;

@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     wall.start();
     probe.start();
     window.setStartUrlText(start);
-    window.controller().Button1Click();
+    window.controller().startOrAbortScan();
     app.exec();
     const double seconds = wall.elapsed() / 1000.0;
     const CpuTimes times = CpuTimes::now() - before;

@@ -99,15 +99,15 @@ struct Totals {
 };
 
 void attach(HtmlParser& parser, Totals& totals) {
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.OnParseLink = [&totals](HtmlParser&, const HtmlLink& link) {
+  parser.parseMethod = ParseMethod::All;
+  parser.onLink = [&totals](HtmlParser&, const HtmlLink& link) {
     ++totals.links;
-    totals.hrefBytes += link.AttrValue("href").size();
+    totals.hrefBytes += link.attributeValue("href").size();
   };
-  parser.OnParseTag = [&totals](HtmlParser&, const HtmlTag& tag) {
-    const HtmlTag* enclosing = tag.Enclosing();
-    if (enclosing != nullptr && SameTextAscii(enclosing->TagName(), "title")) {
-      totals.titleObjects += HtmlParser::InnerTextOf(tag).size() > 0 ? 1 : 0;
+  parser.onTag = [&totals](HtmlParser&, const HtmlTag& tag) {
+    const HtmlTag* enclosing = tag.enclosing();
+    if (enclosing != nullptr && equalsNoCase(enclosing->tagName(), "title")) {
+      totals.titleObjects += HtmlParser::innerTextOf(tag).size() > 0 ? 1 : 0;
     }
   };
 }
@@ -145,7 +145,7 @@ int main() {
     totals = Totals{};
     const double wall = wallSeconds();
     const double cpu = cpuSeconds();
-    for (const std::string& page : pages) parser.ParseDocument(page);
+    for (const std::string& page : pages) parser.parseDocument(page);
     best = std::min(best, cpuSeconds() - cpu);
     bestWall = std::min(bestWall, wallSeconds() - wall);
   }
@@ -165,10 +165,10 @@ int main() {
   double bestBatch = 1e9;
   for (int batch = 0; batch < 5; ++batch) {
     const double cpu = cpuSeconds();
-    for (int i = 0; i < kRepeats; ++i) parser.ParseDocument(typical);
+    for (int i = 0; i < kRepeats; ++i) parser.parseDocument(typical);
     bestBatch = std::min(bestBatch, cpuSeconds() - cpu);
   }
-  std::printf("typical page: %zu bytes, %zu links, %.1f us CPU time per page\n", typical.size(), parser.LinksList().size(),
+  std::printf("typical page: %zu bytes, %zu links, %.1f us CPU time per page\n", typical.size(), parser.links().size(),
               bestBatch / kRepeats * 1e6);
   return 0;
 }

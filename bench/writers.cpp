@@ -65,18 +65,18 @@ void fillRows(RowTable& rows, GridModel& grid, int32_t count)
     std::mt19937 random(42);
     grid.clearLines();
     for (int32_t i = 0; i < count; ++i) {
-        trow& row = rows.beginAppend();
+        ResultRow& row = rows.beginAppend();
         const uint32_t id = random();
-        row.Url = "https://www.example-shop.com/catalogue/section-" + std::to_string(id % 97) + "/item-" +
+        row.url = "https://www.example-shop.com/catalogue/section-" + std::to_string(id % 97) + "/item-" +
                   std::to_string(id) + (id % 3 ? ".html" : "?ref=list&page=" + std::to_string(id % 50));
-        row.Title = "Item " + std::to_string(id) + " \xE2\x80\x93 Example Shop";
-        row.ContentType = kTypes[id % 5];
-        row.Status = kStatuses[(id >> 8) % 8];
-        row.Reason = row.Status == 200 ? "OK" : "Not Found";
-        row.RedirectedTo = row.Status == 301 ? "https://www.example-shop.com/moved/" + std::to_string(id) : "Original URL";
-        row.LastModified = "2024-03-05";
-        row.ChangeFrequency = "daily";
-        row.Priority = "0.5";
+        row.title = "Item " + std::to_string(id) + " \xE2\x80\x93 Example Shop";
+        row.contentType = kTypes[id % 5];
+        row.status = kStatuses[(id >> 8) % 8];
+        row.reason = row.status == 200 ? "OK" : "Not Found";
+        row.redirectedTo = row.status == 301 ? "https://www.example-shop.com/moved/" + std::to_string(id) : "Original URL";
+        row.lastModified = "2024-03-05";
+        row.changeFrequency = "daily";
+        row.priority = "0.5";
         grid.addLine(rows.commitAppend());
     }
 }
@@ -104,17 +104,17 @@ int main(int argc, char** argv)
     const std::string csvPath = (folder / "bench.csv").string();
 
     std::vector<Figure> figures;
-    figures.push_back(timed("write XML sitemap", 2, [&] { WriteXmlSitemap(xmlPath, rows, grid.displayRows()); }));
-    figures.push_back(timed("write report", 2, [&] { WriteReportFile(reportPath, rows, grid.displayRows(), values, settings); }));
+    figures.push_back(timed("write XML sitemap", 2, [&] { writeXmlSitemap(xmlPath, rows, grid.displayRows()); }));
+    figures.push_back(timed("write report", 2, [&] { writeReportFile(reportPath, rows, grid.displayRows(), values, settings); }));
     figures.push_back(timed("write CSV", 2, [&] {
         int64_t updates = 0;
-        WriteCsvFile(csvPath, rows, grid.displayRows(), [&](const std::string&) { ++updates; });
+        writeCsvFile(csvPath, rows, grid.displayRows(), [&](const std::string&) { ++updates; });
     }));
     for (const auto& path : {xmlPath, reportPath, csvPath})
         std::printf("  %s: %.1f MB\n", path.c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);
 
-    figures.push_back(timed("sort by URL", 1, [&] { grid.VSTHeaderClick(static_cast<int>(GridColumn::Url)); }));
-    figures.push_back(timed("sort by Status", 1, [&] { grid.VSTHeaderClick(static_cast<int>(GridColumn::Status)); }));
+    figures.push_back(timed("sort by URL", 1, [&] { grid.clickHeader(static_cast<int>(GridColumn::Url)); }));
+    figures.push_back(timed("sort by Status", 1, [&] { grid.clickHeader(static_cast<int>(GridColumn::Status)); }));
 
     // The reader replaces the table it is given, as opening a report does.
     ReportValues loadedValues;
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         ReportLoadHooks hooks;
         hooks.beforeRows = [&] { grid.clearLines(); };
         hooks.addLine = [&](int32_t row) { grid.addLine(row); };
-        loaded = ReadReportFile(reportPath, rows, loadedValues, loadedSettings, hooks);
+        loaded = readReportFile(reportPath, rows, loadedValues, loadedSettings, hooks);
     }));
     if (loaded != count) {
         std::printf("read %d rows, expected %d\n", loaded, count);

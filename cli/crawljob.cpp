@@ -55,7 +55,7 @@ CrawlJob::CrawlJob(const CrawlOptions& options, HttpClientFactory& factory, std:
     m_controller = std::make_unique<CrawlController>(m_screen, factory, m_settings);
     // The command takes any connection count from 1 to 40, not only the dialog's list entries.
     m_controller->setWorkingSettings(WorkingSettings{options.connections, options.httpVersion, options.userAgent});
-    m_controller->stampNewRowTags = [this](trow& row) { StampNewRowTags(m_tags, row); };
+    m_controller->stampNewRowTags = [this](ResultRow& row) { stampRowTags(m_tags, row); };
     connect(m_controller.get(), &CrawlController::scanFinished, this, &CrawlJob::finished);
     connect(m_controller.get(), &CrawlController::scanAborted, this, &CrawlJob::finished);
 
@@ -72,17 +72,17 @@ bool CrawlJob::start()
     const size_t messagesBefore = m_screen.messages().size();
     try {
         if (!m_options.listFile.empty()) {
-            for (const std::string& line : LoadListFromFile(m_options.listFile))
+            for (const std::string& line : loadListFromFile(m_options.listFile))
                 if (!line.empty())
-                    m_controller->data().Queue.add(line);
-            if (m_controller->data().Queue.empty()) {
+                    m_controller->data().queue.add(line);
+            if (m_controller->data().queue.empty()) {
                 std::fprintf(m_err, "tarnwick-crawl: %s holds no URL\n", m_options.listFile.c_str());
                 return false;
             }
-            m_controller->Button4Click();
+            m_controller->runScan();
         } else {
             m_screen.setStartUrl(m_options.startUrl);
-            m_controller->Button1Click();
+            m_controller->startOrAbortScan();
         }
     } catch (const std::exception& e) {
         std::fprintf(m_err, "tarnwick-crawl: %s\n", e.what());
@@ -105,27 +105,27 @@ void CrawlJob::interrupt()
     if (!m_controller->scanning())
         return;
     m_interrupted = true;
-    m_controller->data().Closing = true; // no abort message: the summary says it
-    m_controller->Abort();
+    m_controller->data().closing = true; // no abort message: the summary says it
+    m_controller->abortScan();
 }
 
 void CrawlJob::printProgress(bool final)
 {
     const CrawlData& d = m_controller->data();
     const double seconds = std::max<qint64>(1, m_clock.elapsed()) / 1000.0;
-    const auto finished = d.Finished.size();
+    const auto finished = d.finished.size();
     if (final) {
         m_progressTimer.stop();
         if (m_showProgress)
             std::fputs("\r\033[K", m_err);
         if (!m_options.quiet)
             std::fprintf(m_err, "%s: %zu URLs, %d pages in sitemap, %.1f s\n",
-                         m_interrupted ? "Aborted" : "Completed", m_screen.lines().size(), d.PagesInSitemap,
+                         m_interrupted ? "Aborted" : "Completed", m_screen.lines().size(), d.pagesInSitemap,
                          seconds);
         return;
     }
     std::fprintf(m_err, "\r\033[KURLs in queue: %zu  finished: %zu  pages in sitemap: %d  streams running: %d  %.0f URLs/s",
-                 d.Queue.size(), finished, d.PagesInSitemap, m_controller->activeSlotCount(),
+                 d.queue.size(), finished, d.pagesInSitemap, m_controller->activeSlotCount(),
                  static_cast<double>(finished) / seconds);
     std::fflush(m_err);
 }
@@ -133,7 +133,7 @@ void CrawlJob::printProgress(bool final)
 bool CrawlJob::writeOutputs()
 {
     printProgress(true);
-    const RowTable& rows = m_controller->data().Rows;
+    const RowTable& rows = m_controller->data().rows;
     const GridLines lines(m_screen.lines());
     const std::string date =
         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
@@ -145,14 +145,14 @@ bool CrawlJob::writeOutputs()
     const Output outputs[] = {
         {m_options.reportFile,
          [&](const std::string& f) {
-             ReportValues values{m_screen.startUrlText(), m_controller->data().PagesInSitemap};
-             WriteReportFile(f, rows, lines, values, m_settings);
+             ReportValues values{m_screen.startUrlText(), m_controller->data().pagesInSitemap};
+             writeReportFile(f, rows, lines, values, m_settings);
          }},
-        {m_options.xmlFile, [&](const std::string& f) { WriteXmlSitemap(f, rows, lines); }},
-        {m_options.htmlFile, [&](const std::string& f) { WriteHtmlSitemap(f, rows, lines, false, date); }},
-        {m_options.htmlTitlesFile, [&](const std::string& f) { WriteHtmlSitemap(f, rows, lines, true, date); }},
-        {m_options.txtFile, [&](const std::string& f) { WriteUrlList(f, rows, lines); }},
-        {m_options.csvFile, [&](const std::string& f) { WriteCsvFile(f, rows, lines); }},
+        {m_options.xmlFile, [&](const std::string& f) { writeXmlSitemap(f, rows, lines); }},
+        {m_options.htmlFile, [&](const std::string& f) { writeHtmlSitemap(f, rows, lines, false, date); }},
+        {m_options.htmlTitlesFile, [&](const std::string& f) { writeHtmlSitemap(f, rows, lines, true, date); }},
+        {m_options.txtFile, [&](const std::string& f) { writeUrlList(f, rows, lines); }},
+        {m_options.csvFile, [&](const std::string& f) { writeCsvFile(f, rows, lines); }},
     };
     bool allWritten = true;
     for (const Output& output : outputs) {

@@ -1,6 +1,8 @@
 // Command-line options of tarnwick-crawl, parsed and range-checked.
 #pragma once
 
+#include "base/version.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -13,7 +15,7 @@ struct CrawlOptions {
     bool stayInPath = false;
     int connections = 20;
     std::string httpVersion = "1.1";
-    std::string userAgent = "Tarnwick v1.3";
+    std::string userAgent{kNameAndVersion};
     int maxRedirects = 10;
     int timeoutSeconds = 30;
     std::optional<int> maxLength;

@@ -1,5 +1,7 @@
 #include "crawl/combineurl.h"
 
+#include "base/asciitext.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -87,19 +89,6 @@ std::size_t schemeLength(std::string_view s)
             return 0;
     }
     return 0;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if ((x | 0x20) != (y | 0x20) || !isAlpha(x) != !isAlpha(y))
-            return false;
-    }
-    return true;
 }
 
 void popSegment(std::string& out)
@@ -228,7 +217,7 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
 
 } // namespace
 
-std::optional<std::string> CombineUrl(const std::string& base, const std::string& reference)
+std::optional<std::string> combineUrl(const std::string& base, const std::string& reference)
 {
     const std::string ref = cleanReference(reference);
     if (ref.empty()) {

@@ -1,4 +1,4 @@
-// CombineUrl resolves a link found on a page against the page's URL the way a web browser does.
+// combineUrl resolves a link found on a page against the page's URL the way a web browser does.
 #pragma once
 
 #include <cstddef>
@@ -20,4 +20,4 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 //   space is ignored; trailing white space is dropped only when there is no "?" or "#".
 // Returns std::nullopt for what cannot be resolved into a "scheme://" URL (mailto:, javascript:,
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
-std::optional<std::string> CombineUrl(const std::string& base, const std::string& reference);
+std::optional<std::string> combineUrl(const std::string& base, const std::string& reference);

@@ -46,39 +46,39 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_ticks(steadyMilliseconds)
 {
     setWorkingSettings(settings.working());
-    m_timer2.setInterval(kWatchdogIntervalMs);
-    m_timer4.setInterval(kAbortAndContinueIntervalMs);
+    m_watchdog.setInterval(kWatchdogIntervalMs);
+    m_abortAndContinueTimer.setInterval(kAbortAndContinueIntervalMs);
     for (int i = 1; i <= kSlotCount; ++i) {
         auto parser = std::make_unique<HtmlParser>();
-        parser->ParseMethod = HtmlParseMethod::pmAll;
-        parser->Tag = i;
-        parser->OnParseLink = [this](HtmlParser& sender, const HtmlLink& link) { HtmlParser1ParseLink(sender, link); };
-        parser->OnParseTag = [this](HtmlParser& sender, const HtmlTag& tag) { HtmlParser1ParseTag(sender, tag); };
-        m_data.slot(i).Parser = std::move(parser);
+        parser->parseMethod = ParseMethod::All;
+        parser->ownerId = i;
+        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(sender, link); };
+        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(sender, tag); };
+        m_data.slot(i).parser = std::move(parser);
     }
-    connect(&m_timer2, &QTimer::timeout, this, &CrawlController::Timer2Timer);
-    connect(&m_timer4, &QTimer::timeout, this, &CrawlController::Timer4Timer);
+    connect(&m_watchdog, &QTimer::timeout, this, &CrawlController::onWatchdogTick);
+    connect(&m_abortAndContinueTimer, &QTimer::timeout, this, &CrawlController::onAbortAndContinueTick);
 }
 
 CrawlController::~CrawlController()
 {
     // Clients still running must not report into a controller that is going away.
-    for (trequest& slot : m_data.Slots)
-        slot.Client.reset();
+    for (ConnectionSlot& slot : m_data.slots)
+        slot.client.reset();
     m_retired.clear();
 }
 
 void CrawlController::setWorkingSettings(const WorkingSettings& working)
 {
-    m_data.Connections = std::clamp(working.Connections, 1, kSlotCount);
-    m_data.UserAgent = working.UserAgent;
-    m_data.HttpVersion = working.HttpVersion;
+    m_data.connections = std::clamp(working.connections, 1, kSlotCount);
+    m_data.userAgent = working.userAgent;
+    m_data.httpVersion = working.httpVersion;
 }
 
 void CrawlController::setTimerIntervals(int watchdogMs, int abortAndContinueMs)
 {
-    m_timer2.setInterval(watchdogMs);
-    m_timer4.setInterval(abortAndContinueMs);
+    m_watchdog.setInterval(watchdogMs);
+    m_abortAndContinueTimer.setInterval(abortAndContinueMs);
 }
 
 void CrawlController::setTickSource(std::function<int64_t()> ticks)
@@ -86,137 +86,137 @@ void CrawlController::setTickSource(std::function<int64_t()> ticks)
     m_ticks = std::move(ticks);
 }
 
-void CrawlController::Button1Click()
+void CrawlController::startOrAbortScan()
 {
     if (m_scanning) {
-        Abort();
+        abortScan();
         return;
     }
-    if (m_data.ProjectModified && m_screen.askYesNo("Current project has not been saved. Save now?")) {
+    if (m_data.projectModified && m_screen.askYesNo("Current project has not been saved. Save now?")) {
         m_screen.saveReport();
         return;
     }
-    m_data.ProjectModified = false;
-    Button12Click();
+    m_data.projectModified = false;
+    startScan();
 }
 
-void CrawlController::Button12Click()
+void CrawlController::startScan()
 {
-    const std::string trimmed = trimBlanks(m_screen.startUrlText());
+    const std::string trimmed(trimBlanks(m_screen.startUrlText()));
     m_screen.setStartUrlText(trimmed);
     const std::string url = replaceBlanks(trimmed);
 
-    const UriParts parts = SplitUri(url);
+    const UriParts parts = splitUri(url);
     if (parts.scheme != "http" && parts.scheme != "https") {
         m_screen.showMessage("Url is not valid! It must begin with http or https");
         return;
     }
-    m_data.StartHost = parts.host;
-    m_data.StartPrefix = UriPrefix(parts);
-    m_data.Queue.clear();
+    m_data.startHost = parts.host;
+    m_data.startPrefix = uriPrefix(parts);
+    m_data.queue.clear();
     if (parts.host.empty())
         throw std::runtime_error("Host field is empty");
-    const std::string rebuilt = RebuildUri(parts);
+    const std::string rebuilt = rebuildUri(parts);
     if (startsWithNoCase(rebuilt, "http://") || startsWithNoCase(rebuilt, "https://"))
-        m_data.Queue.add(rebuilt);
-    if (m_data.Queue.empty())
+        m_data.queue.add(rebuilt);
+    if (m_data.queue.empty())
         m_screen.showMessage(
             "No Valid URL found. Text should contain lines of valid URLs starting with \"http\" or \"https\"");
     else
-        Button4Click();
-    RefreshStatus();
+        runScan();
+    refreshStatus();
 }
 
-void CrawlController::Button4Click()
+void CrawlController::runScan()
 {
-    m_data.Queue.shuffle();
-    m_data.AbortRequested = false;
-    m_data.FinishAnnounced = false;
+    m_data.queue.shuffle();
+    m_data.abortRequested = false;
+    m_data.finishAnnounced = false;
     m_scanning = true;
     ++m_scanGeneration;
     m_screen.setIdleControlsEnabled(false);
     m_screen.clearGridLines();
-    m_data.StatusText = "Working...";
+    m_data.statusText = "Working...";
     m_screen.setStartButtonCaption(kAbortCaption);
     m_screen.clearRawHeader();
 
-    m_data.Rows.reset();
-    m_data.RequestSerial = 0;
-    m_data.VisibleRowCount = 0;
-    m_data.PagesInSitemap = 0;
-    m_data.Finished.clear();
-    m_data.Seen.clear();
+    m_data.rows.reset();
+    m_data.requestSerial = 0;
+    m_data.visibleRowCount = 0;
+    m_data.pagesInSitemap = 0;
+    m_data.finished.clear();
+    m_data.seen.clear();
     m_screen.clearActiveUrls();
-    RefreshStatus();
+    refreshStatus();
 
-    for (int i = 1; i <= m_data.Connections; ++i) {
-        trequest& slot = m_data.slot(i);
-        slot.IsHop = false;
-        slot.Location.clear();
-        if (static_cast<std::size_t>(i) > m_data.Queue.size())
+    for (int i = 1; i <= m_data.connections; ++i) {
+        ConnectionSlot& slot = m_data.slot(i);
+        slot.isHop = false;
+        slot.location.clear();
+        if (static_cast<std::size_t>(i) > m_data.queue.size())
             break;
-        Dispatch(i);
+        dispatchToSlot(i);
     }
-    m_timer2.start();
-    m_timer4.start();
+    m_watchdog.start();
+    m_abortAndContinueTimer.start();
 }
 
-void CrawlController::Dispatch(int slotNumber)
+void CrawlController::dispatchToSlot(int slotNumber)
 {
-    trequest& slot = m_data.slot(slotNumber);
-    if (slot.Parsing || m_data.Queue.empty())
+    ConnectionSlot& slot = m_data.slot(slotNumber);
+    if (slot.parsing || m_data.queue.empty())
         return;
-    const std::string entry = m_data.Queue.take();
-    m_data.Seen.add(entry);
-    ++m_data.RequestSerial;
-    slot.ChainId = m_data.RequestSerial;
-    slot.Location.clear();
-    slot.IsHop = false;
-    slot.Requeue = false;
-    slot.Body.clear();
+    const std::string entry = m_data.queue.take();
+    m_data.seen.add(entry);
+    ++m_data.requestSerial;
+    slot.chainId = m_data.requestSerial;
+    slot.location.clear();
+    slot.isHop = false;
+    slot.requeue = false;
+    slot.body.clear();
     const QueueEntry split = splitQueueEntry(entry);
     if (split.isHop) {
-        slot.ChainId = split.chainId;
-        slot.IsHop = true;
+        slot.chainId = split.chainId;
+        slot.isHop = true;
     }
-    StartRequest(slotNumber, split.url);
+    startRequest(slotNumber, split.url);
 }
 
-void CrawlController::Button10Click()
+void CrawlController::fillFreeSlots()
 {
     // The pass ends when the slot number passes the remaining queue length, not the number of
     // free slots: a full queue is spread over several passes, one per completion.
-    for (int i = 1; i <= m_data.Connections; ++i) {
-        trequest& slot = m_data.slot(i);
-        if (slot.Active)
+    for (int i = 1; i <= m_data.connections; ++i) {
+        ConnectionSlot& slot = m_data.slot(i);
+        if (slot.active)
             continue;
-        slot.IsHop = false;
-        slot.Location.clear();
-        if (static_cast<std::size_t>(i) > m_data.Queue.size())
+        slot.isHop = false;
+        slot.location.clear();
+        if (static_cast<std::size_t>(i) > m_data.queue.size())
             break;
-        Dispatch(i);
+        dispatchToSlot(i);
     }
 }
 
-void CrawlController::StartRequest(int slotNumber, const std::string& url)
+void CrawlController::startRequest(int slotNumber, const std::string& url)
 {
-    trequest& slot = m_data.slot(slotNumber);
-    retireClient(std::move(slot.Client));
+    ConnectionSlot& slot = m_data.slot(slotNumber);
+    retireClient(std::move(slot.client));
     HttpRequestSettings settings;
     settings.url = url;
-    settings.userAgent = m_data.UserAgent;
-    settings.httpVersion = m_data.HttpVersion;
-    slot.Client = m_factory.create(settings, slotNumber, slot.Body, *this);
-    slot.Title.clear();
-    slot.Stopped = false;
-    slot.NotText = false;
-    slot.Attachment = false;
-    slot.TimedOut = false;
-    slot.DonePending = false;
-    slot.Active = true;
-    slot.Url = url;
-    slot.StartTick = now();
-    slot.Client->getAsync();
+    settings.userAgent = m_data.userAgent;
+    settings.httpVersion = m_data.httpVersion;
+    slot.client = m_factory.create(settings, slotNumber, slot.body, *this);
+    slot.title.clear();
+    slot.stopped = false;
+    slot.notText = false;
+    slot.attachment = false;
+    slot.timedOut = false;
+    slot.donePending = false;
+    slot.active = true;
+    slot.url = url;
+    slot.startTick = now();
+    slot.client->getAsync();
 }
 
 void CrawlController::retireClient(std::unique_ptr<HttpClient> client)
@@ -241,61 +241,61 @@ void CrawlController::retireClient(std::unique_ptr<HttpClient> client)
 
 int CrawlController::slotNumberOf(const HttpClient& client) const
 {
-    const int tag = client.tag();
+    const int tag = client.ownerId();
     if (tag < 1 || tag > kSlotCount)
         return 0;
-    return m_data.slot(tag).Client.get() == &client ? tag : 0;
+    return m_data.slot(tag).client.get() == &client ? tag : 0;
 }
 
-void CrawlController::RequestDone(HttpClient& client)
+void CrawlController::onRequestDone(HttpClient& client)
 {
     const int number = slotNumberOf(client);
-    if (number == 0 || m_data.AbortRequested)
+    if (number == 0 || m_data.abortRequested)
         return;
-    trequest& slot = m_data.slot(number);
-    // Abort wrote this request off already; its late report leaves no trace.
-    if (!slot.Active)
+    ConnectionSlot& slot = m_data.slot(number);
+    // abortScan wrote this request off already; its late report leaves no trace.
+    if (!slot.active)
         return;
-    if (slot.Parsing) {
-        slot.DonePending = true;
+    if (slot.parsing) {
+        slot.donePending = true;
         return;
     }
 
-    if (!slot.Requeue) {
-        if (!slot.IsHop) {
-            AppendRowForClient(client, slot);
-            m_data.Finished.add(client.url());
+    if (!slot.requeue) {
+        if (!slot.isHop) {
+            appendRow(client, slot);
+            m_data.finished.add(client.url());
         } else {
-            AppendRowForClient(client, slot);
-            ChainUpdate(client, slot);
-            slot.IsHop = false;
+            appendRow(client, slot);
+            updateRedirectChain(client, slot);
+            slot.isHop = false;
         }
-        if (!slot.Location.empty()) {
-            if (m_data.Rows.chainCount(slot.ChainId) < m_settings.maxRedirections)
-                m_data.Queue.add(makeHopEntry(slot.Location, slot.ChainId));
-            slot.Location.clear();
+        if (!slot.location.empty()) {
+            if (m_data.rows.chainCount(slot.chainId) < m_settings.maxRedirections)
+                m_data.queue.add(makeHopEntry(slot.location, slot.chainId));
+            slot.location.clear();
         }
     } else {
-        m_data.Queue.add(slot.Url);
+        m_data.queue.add(slot.url);
     }
-    RefreshStatus();
-    slot.Active = false;
-    if (!m_data.Queue.empty())
-        Button10Click();
-    if (!m_data.Queue.empty() || activeSlotCount() > 0)
+    refreshStatus();
+    slot.active = false;
+    if (!m_data.queue.empty())
+        fillFreeSlots();
+    if (!m_data.queue.empty() || activeSlotCount() > 0)
         return;
-    EndOfScan();
+    finishScan();
 }
 
-void CrawlController::ChainUpdate(const HttpClient& client, trequest& slot)
+void CrawlController::updateRedirectChain(const HttpClient& client, ConnectionSlot& slot)
 {
-    const int32_t head = m_data.Rows.chainHead(slot.ChainId);
+    const int32_t head = m_data.rows.chainHead(slot.chainId);
     std::string oldRemainder;
     if (head >= 0) {
-        trow& headRow = m_data.Rows[head];
-        headRow.RedirectedTo = client.url();
-        const std::string old = headRow.Redirects;
-        headRow.Redirects = incrementRedirects(old);
+        ResultRow& headRow = m_data.rows[head];
+        headRow.redirectedTo = client.url();
+        const std::string old = headRow.redirects;
+        headRow.redirects = incrementRedirects(old);
         const auto blank = old.find(' ');
         if (blank != std::string::npos)
             oldRemainder = old.substr(blank + 1);
@@ -304,106 +304,106 @@ void CrawlController::ChainUpdate(const HttpClient& client, trequest& slot)
     if (!oldRemainder.empty())
         return; // already marked as a loop
 
-    m_data.ChainUrls.clear();
+    m_data.chainUrls.clear();
     std::set<std::string, CaseLess> distinct;
-    for (const int32_t index : m_data.Rows.chainRows(slot.ChainId)) {
-        m_data.ChainUrls.push_back(m_data.Rows[index].Url);
-        distinct.insert(m_data.Rows[index].Url);
+    for (const int32_t index : m_data.rows.chainRows(slot.chainId)) {
+        m_data.chainUrls.push_back(m_data.rows[index].url);
+        distinct.insert(m_data.rows[index].url);
     }
-    if (head >= 0 && distinct.size() != m_data.ChainUrls.size())
-        m_data.Rows[head].Redirects += " Loop";
+    if (head >= 0 && distinct.size() != m_data.chainUrls.size())
+        m_data.rows[head].redirects += " Loop";
     m_screen.refreshGrid();
 }
 
-void CrawlController::EndOfScan()
+void CrawlController::finishScan()
 {
     m_screen.setIdleControlsEnabled(true);
-    m_timer2.stop();
-    m_timer4.stop();
+    m_watchdog.stop();
+    m_abortAndContinueTimer.stop();
     m_scanning = false;
     m_screen.setStartButtonCaption(kStartCaption);
     m_screen.setStayInPathEnabled(true);
-    m_data.StatusText = "Completed";
-    RefreshStatus();
+    m_data.statusText = "Completed";
+    refreshStatus();
     // The message box runs the event loop; a completion arriving meanwhile must not show it again.
-    if (m_data.FinishAnnounced)
+    if (m_data.finishAnnounced)
         return;
-    m_data.FinishAnnounced = true;
+    m_data.finishAnnounced = true;
     m_screen.showMessage(std::string(kApplicationTitle) + " has finished!");
     Q_EMIT scanFinished();
 }
 
-void CrawlController::Abort()
+void CrawlController::abortScan()
 {
-    m_data.AbortRequested = true;
-    m_timer2.stop();
-    m_timer4.stop();
-    for (trequest& slot : m_data.Slots) {
-        const bool wasActive = slot.Active;
-        slot.Active = false;
-        slot.Stopped = true;
+    m_data.abortRequested = true;
+    m_watchdog.stop();
+    m_abortAndContinueTimer.stop();
+    for (ConnectionSlot& slot : m_data.slots) {
+        const bool wasActive = slot.active;
+        slot.active = false;
+        slot.stopped = true;
         // Only a request in flight is aborted: an idle client would report a completion that
         // a scan started right after this could mistake for one of its own.
-        if (wasActive && slot.Client)
-            slot.Client->abort();
+        if (wasActive && slot.client)
+            slot.client->abort();
     }
     m_scanning = false;
-    m_data.StatusText = "Aborted by user";
-    RefreshStatus();
+    m_data.statusText = "Aborted by user";
+    refreshStatus();
     m_screen.setIdleControlsEnabled(true);
     m_screen.setStartButtonCaption(kStartCaption);
-    if (!m_data.Closing)
+    if (!m_data.closing)
         m_screen.showMessage(std::string(kApplicationTitle) + " has aborted scan!");
     Q_EMIT scanAborted();
 }
 
-void CrawlController::Button6Click()
+void CrawlController::abortAndContinue()
 {
     // A stopped slot stays busy until its completion arrives, so that the completion still
     // finds it and re-queues the URL; a slot whose body is being parsed is already done.
-    for (int i = 1; i <= m_data.Connections; ++i) {
-        trequest& slot = m_data.slot(i);
-        if (!slot.Client || !slot.Active || slot.Stopped || slot.Parsing)
+    for (int i = 1; i <= m_data.connections; ++i) {
+        ConnectionSlot& slot = m_data.slot(i);
+        if (!slot.client || !slot.active || slot.stopped || slot.parsing)
             continue;
-        if (slot.Client->state() == HttpState::httpReady)
+        if (slot.client->state() == HttpState::Ready)
             continue;
-        slot.Stopped = true;
-        slot.Location.clear();
-        if (!slot.IsHop)
-            slot.Requeue = true;
-        slot.Client->abort();
+        slot.stopped = true;
+        slot.location.clear();
+        if (!slot.isHop)
+            slot.requeue = true;
+        slot.client->abort();
     }
 }
 
-void CrawlController::Timer4Timer()
+void CrawlController::onAbortAndContinueTick()
 {
-    Button6Click();
+    abortAndContinue();
 }
 
-void CrawlController::Timer2Timer()
+void CrawlController::onWatchdogTick()
 {
     const int64_t limit = static_cast<int64_t>(m_settings.timeoutSeconds) * 1000;
     const int64_t current = now();
-    for (int i = 1; i <= m_data.Connections; ++i) {
-        trequest& slot = m_data.slot(i);
-        if (!slot.Client || !slot.Active || slot.Stopped)
+    for (int i = 1; i <= m_data.connections; ++i) {
+        ConnectionSlot& slot = m_data.slot(i);
+        if (!slot.client || !slot.active || slot.stopped)
             continue;
-        if (current - slot.StartTick < limit || slot.Client->state() == HttpState::httpReady
-            || !slot.Client->receivedHeader().empty())
+        if (current - slot.startTick < limit || slot.client->state() == HttpState::Ready
+            || !slot.client->receivedHeader().empty())
             continue;
         // The slot stays busy until the completion has made its time-out row.
-        slot.TimedOut = true;
-        slot.Stopped = true;
-        slot.Location.clear();
-        slot.Client->abort();
+        slot.timedOut = true;
+        slot.stopped = true;
+        slot.location.clear();
+        slot.client->abort();
     }
 }
 
-void CrawlController::FormShow()
+void CrawlController::startPendingHandOff()
 {
-    if (!m_data.HandOffPending)
+    if (!m_data.handOffPending)
         return;
-    m_data.HandOffPending = false;
-    if (!m_data.Queue.empty())
-        Button4Click();
+    m_data.handOffPending = false;
+    if (!m_data.queue.empty())
+        runScan();
 }

@@ -41,7 +41,7 @@ public:
     bool scanning() const { return m_scanning; }
 
     // Writes the sitemap tags of a row as it is appended; rows keep empty tags without it.
-    std::function<void(trow&)> stampNewRowTags;
+    std::function<void(ResultRow&)> stampNewRowTags;
 
     // Copies the three working values (the settings dialog calls this when it loads or is
     // confirmed); the connection count takes effect at the next dispatch pass.
@@ -50,21 +50,21 @@ public:
     void setTimerIntervals(int watchdogMs, int abortAndContinueMs);
     void setTickSource(std::function<int64_t()> ticks);
 
-    void Button1Click();  // Start/Abort button: starts a scan when idle, aborts it otherwise
-    void Button12Click(); // validates the start URL, seeds the queue, runs the scan
-    void Button4Click();  // Run Scan: starts a scan over whatever the queue holds
-    void Button10Click(); // one dispatch pass over the free slots
-    void Button6Click();  // abort and continue: stops every request in flight and re-queues it
-    void Button8Click();  // shows the "Active URLs" list
-    void Timer2Timer();   // watchdog: aborts requests that got no header within the time-out
-    void Timer4Timer();   // runs abort and continue every 180 seconds
-    void FormShow();      // first showing of the window: starts a pending hand-off list scan
-    void Dispatch(int slotNumber);
-    void Abort();
-    void RefreshStatus();
+    void startOrAbortScan();  // Start/abortScan button: starts a scan when idle, aborts it otherwise
+    void startScan(); // validates the start URL, seeds the queue, runs the scan
+    void runScan();  // Run Scan: starts a scan over whatever the queue holds
+    void fillFreeSlots(); // one dispatch pass over the free slots
+    void abortAndContinue();  // abort and continue: stops every request in flight and re-queues it
+    void listActiveUrls();  // shows the "Active URLs" list
+    void onWatchdogTick();   // watchdog: aborts requests that got no header within the time-out
+    void onAbortAndContinueTick();   // runs abort and continue every 180 seconds
+    void startPendingHandOff();      // first showing of the window: starts a pending hand-off list scan
+    void dispatchToSlot(int slotNumber);
+    void abortScan();
+    void refreshStatus();
 
     // The one door into the queue for discovered URLs (links and redirect targets).
-    void AdmitUrl(const std::string& url);
+    void admitDiscoveredUrl(const std::string& url);
 
     int activeSlotCount() const;
     int64_t now() const { return m_ticks(); }
@@ -76,31 +76,31 @@ Q_SIGNALS:
 
 private:
     // Client events, bound to every request's client.
-    void httpStateChanged(HttpClient& client) override { httplge(client); }
-    void httpHeaderLine(HttpClient& client, const std::string& line) override { HttpCli1HeaderData(client, line); }
-    void httpHeaderEnd(HttpClient& client) override { HttpCli1HeaderEnd(client); }
-    void httpBodyEnd(HttpClient& client) override { HttpCli1DocEnd(client); }
-    void httpRequestDone(HttpClient& client) override { RequestDone(client); }
+    void httpStateChanged(HttpClient& client) override { onStateChanged(client); }
+    void httpHeaderLine(HttpClient& client, const std::string& line) override { onHeaderLine(client, line); }
+    void httpHeaderEnd(HttpClient& client) override { onHeaderEnd(client); }
+    void httpBodyEnd(HttpClient& client) override { onBodyEnd(client); }
+    void httpRequestDone(HttpClient& client) override { onRequestDone(client); }
 
-    void httplge(HttpClient& client);            // state changed: histogram, watchdog clock
-    void HttpCli1HeaderData(HttpClient& client, const std::string& line); // "location:" lines
-    void HttpCli1HeaderEnd(HttpClient& client);  // cuts off non-text replies and attachments
-    void HttpCli1DocEnd(HttpClient& client);     // reads a complete text body as a page
-    void RequestDone(HttpClient& client);
+    void onStateChanged(HttpClient& client);            // state changed: histogram, watchdog clock
+    void onHeaderLine(HttpClient& client, const std::string& line); // "location:" lines
+    void onHeaderEnd(HttpClient& client);  // cuts off non-text replies and attachments
+    void onBodyEnd(HttpClient& client);     // reads a complete text body as a page
+    void onRequestDone(HttpClient& client);
 
     // The slot whose current client is `client`; null for a client the slot has replaced.
     int slotNumberOf(const HttpClient& client) const;
-    void StartRequest(int slotNumber, const std::string& url);
-    void AppendRowForClient(const HttpClient& client, trequest& slot);
-    void ChainUpdate(const HttpClient& client, trequest& slot);
-    void EndOfScan();
-    void RefreshStateHistogram();
+    void startRequest(int slotNumber, const std::string& url);
+    void appendRow(const HttpClient& client, ConnectionSlot& slot);
+    void updateRedirectChain(const HttpClient& client, ConnectionSlot& slot);
+    void finishScan();
+    void refreshStateHistogram();
     void retireClient(std::unique_ptr<HttpClient> client);
 
     // Page reading and the parser's events.
-    void ReadPage(int slotNumber);
-    void HtmlParser1ParseLink(HtmlParser& sender, const HtmlLink& link); // queues a link found in a page
-    void HtmlParser1ParseTag(HtmlParser& sender, const HtmlTag& tag);   // captures the page title
+    void readPage(int slotNumber);
+    void onLinkFound(HtmlParser& sender, const HtmlLink& link); // queues a link found in a page
+    void onTagFound(HtmlParser& sender, const HtmlTag& tag);   // captures the page title
     void finishDeferredDone(int slotNumber);
 
     CrawlScreen& m_screen;
@@ -108,8 +108,8 @@ private:
     ProjectSettings& m_settings;
     CrawlData m_data;
     std::function<int64_t()> m_ticks;
-    QTimer m_timer2;
-    QTimer m_timer4;
+    QTimer m_watchdog;
+    QTimer m_abortAndContinueTimer;
     bool m_scanning = false;
     uint64_t m_scanGeneration = 0;
     int m_linkCounter = 0;

@@ -2,6 +2,7 @@
 // the queue and sets, the counters, the working copies of settings and the scan flags.
 #pragma once
 
+#include "base/version.h"
 #include "crawl/request.h"
 #include "crawl/rowtable.h"
 #include "crawl/urllists.h"
@@ -11,37 +12,36 @@
 #include <vector>
 
 inline constexpr int kSlotCount = 200;
-inline constexpr const char* kApplicationTitle = "Tarnwick";
 
 struct CrawlData {
-    CrawlData() : Slots(kSlotCount) {}
+    CrawlData() : slots(kSlotCount) {}
 
-    RowTable Rows;
-    std::vector<trequest> Slots; // slot number i lives at Slots[i - 1]
-    UrlQueue Queue;
-    UrlSet Seen;
-    UrlSet Finished;
-    std::vector<std::string> ChainUrls;
+    RowTable rows;
+    std::vector<ConnectionSlot> slots; // slot number i lives at slots[i - 1]
+    UrlQueue queue;
+    UrlSet seen;
+    UrlSet finished;
+    std::vector<std::string> chainUrls;
 
-    int32_t VisibleRowCount = 0;
-    int32_t RequestSerial = 0;
-    int32_t PagesInSitemap = 0;
-    std::string StatusText;
+    int32_t visibleRowCount = 0;
+    int32_t requestSerial = 0;
+    int32_t pagesInSitemap = 0;
+    std::string statusText;
 
-    int32_t Connections = 20;
-    std::string UserAgent = "Tarnwick v1.3";
-    std::string HttpVersion = "1.1";
+    int32_t connections = 20;
+    std::string userAgent{kNameAndVersion};
+    std::string httpVersion = "1.1";
 
-    bool ProjectModified = false;
-    bool Closing = false;
-    std::string StartHost;
-    std::string StartPrefix;
+    bool projectModified = false;
+    bool closing = false;
+    std::string startHost;
+    std::string startPrefix;
 
-    bool AbortRequested = false;
-    bool FinishAnnounced = false;
-    bool HandOffPending = false;
+    bool abortRequested = false;
+    bool finishAnnounced = false;
+    bool handOffPending = false;
 
-    int32_t RowCount() const { return Rows.RowCount(); }
-    trequest& slot(int number) { return Slots[static_cast<std::size_t>(number - 1)]; }
-    const trequest& slot(int number) const { return Slots[static_cast<std::size_t>(number - 1)]; }
+    int32_t rowCount() const { return rows.rowCount(); }
+    ConnectionSlot& slot(int number) { return slots[static_cast<std::size_t>(number - 1)]; }
+    const ConnectionSlot& slot(int number) const { return slots[static_cast<std::size_t>(number - 1)]; }
 };

@@ -6,30 +6,30 @@
 
 int CrawlController::activeSlotCount() const
 {
-    return static_cast<int>(std::count_if(m_data.Slots.begin(), m_data.Slots.end(),
-                                          [](const trequest& slot) { return slot.Active; }));
+    return static_cast<int>(std::count_if(m_data.slots.begin(), m_data.slots.end(),
+                                          [](const ConnectionSlot& slot) { return slot.active; }));
 }
 
-void CrawlController::RefreshStatus()
+void CrawlController::refreshStatus()
 {
     const int active = activeSlotCount();
     if (active > 0)
-        m_data.StatusText = std::to_string(active) + " streams running";
-    m_screen.setStatusPanel(0, "URLs in queue: " + std::to_string(m_data.Queue.size()));
-    m_screen.setStatusPanel(1, "Finished URLs: " + std::to_string(m_data.Finished.size())
-                                   + "  Pages in sitemap:" + std::to_string(m_data.PagesInSitemap));
-    m_screen.setStatusPanel(2, "Status: " + m_data.StatusText);
-    m_screen.setStatusPanel(3, SettingsSummary(m_data.Connections, m_data.HttpVersion, m_settings.timeoutSeconds,
-                                               m_data.UserAgent));
+        m_data.statusText = std::to_string(active) + " streams running";
+    m_screen.setStatusPanel(0, "URLs in queue: " + std::to_string(m_data.queue.size()));
+    m_screen.setStatusPanel(1, "Finished URLs: " + std::to_string(m_data.finished.size())
+                                   + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
+    m_screen.setStatusPanel(2, "Status: " + m_data.statusText);
+    m_screen.setStatusPanel(3, settingsSummary(m_data.connections, m_data.httpVersion, m_settings.timeoutSeconds,
+                                               m_data.userAgent));
 }
 
-void CrawlController::Button8Click()
+void CrawlController::listActiveUrls()
 {
     std::vector<std::string> lines;
-    for (int i = 1; i <= m_data.Connections; ++i) {
-        const trequest& slot = m_data.slot(i);
-        if (slot.Client)
-            lines.push_back(std::string(httpStateName(slot.Client->state())) + "   " + slot.Client->url());
+    for (int i = 1; i <= m_data.connections; ++i) {
+        const ConnectionSlot& slot = m_data.slot(i);
+        if (slot.client)
+            lines.push_back(std::string(httpStateName(slot.client->state())) + "   " + slot.client->url());
     }
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return CaseLess()(std::string_view(a).substr(0, a.find(' ')), std::string_view(b).substr(0, b.find(' ')));
@@ -37,12 +37,12 @@ void CrawlController::Button8Click()
     m_screen.showActiveUrls(lines);
 }
 
-void CrawlController::RefreshStateHistogram()
+void CrawlController::refreshStateHistogram()
 {
     std::array<int, kHttpStateCount> counts{};
-    for (const trequest& slot : m_data.Slots) {
+    for (const ConnectionSlot& slot : m_data.slots) {
         // A slot that never ran a request counts as a client at rest.
-        const HttpState state = slot.Client ? slot.Client->state() : HttpState::httpReady;
+        const HttpState state = slot.client ? slot.client->state() : HttpState::Ready;
         ++counts[static_cast<std::size_t>(state)];
     }
     std::vector<std::string> lines;

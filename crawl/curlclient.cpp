@@ -1,6 +1,8 @@
 #include "crawl/curlclient.h"
 #include "crawl/curlhttp.h"
 
+#include "base/asciitext.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -23,19 +25,19 @@ constexpr const char* kNoStatusReason = "HTTP no status code (connection closed 
 int ordinal(HttpState state)
 {
     switch (state) {
-    case HttpState::httpDnsLookup: return 1;
-    case HttpState::httpDnsLookupDone: return 2;
-    case HttpState::httpConnected: return 3;
-    case HttpState::httpWaitingHeader: return 4;
-    case HttpState::httpWaitingBody: return 5;
-    case HttpState::httpBodyReceived: return 6;
+    case HttpState::DnsLookup: return 1;
+    case HttpState::DnsLookupDone: return 2;
+    case HttpState::Connected: return 3;
+    case HttpState::WaitingHeader: return 4;
+    case HttpState::WaitingBody: return 5;
+    case HttpState::BodyReceived: return 6;
     default: return 0;
     }
 }
 
 constexpr HttpState kProgression[] = {
-    HttpState::httpDnsLookup,     HttpState::httpDnsLookupDone, HttpState::httpConnected,
-    HttpState::httpWaitingHeader, HttpState::httpWaitingBody,   HttpState::httpBodyReceived,
+    HttpState::DnsLookup,     HttpState::DnsLookupDone, HttpState::Connected,
+    HttpState::WaitingHeader, HttpState::WaitingBody,   HttpState::BodyReceived,
 };
 
 CurlClient* ownerOf(void* userp)
@@ -46,9 +48,9 @@ CurlClient* ownerOf(void* userp)
 
 } // namespace
 
-CurlClient::CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int tag, std::string& body,
+CurlClient::CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int ownerId, std::string& body,
                        HttpClientListener& listener)
-    : m_multi(&multi), m_settings(settings), m_tag(tag), m_body(body), m_listener(listener),
+    : m_multi(&multi), m_settings(settings), m_ownerId(ownerId), m_body(body), m_listener(listener),
       m_transfer(std::make_unique<CurlTransfer>())
 {
     m_transfer->owner = this;
@@ -64,7 +66,7 @@ CurlClient::~CurlClient()
 
 std::string CurlClient::protocol() const
 {
-    return toLower(splitUrl(m_settings.url).scheme);
+    return asciiLower(splitUrl(m_settings.url).scheme);
 }
 
 std::string CurlClient::hostName() const
@@ -171,7 +173,7 @@ void CurlClient::getAsync()
         return;
     }
     m_phase = Phase::Running;
-    advanceTo(HttpState::httpDnsLookup);
+    advanceTo(HttpState::DnsLookup);
     if (m_phase != Phase::Running)
         return; // the listener aborted from the state change
     if (!m_multi->start(*m_transfer)) {
@@ -204,7 +206,7 @@ void CurlClient::abort()
     if (m_abortRequested)
         return;
     m_abortRequested = true;
-    setState(HttpState::httpAborting);
+    setState(HttpState::Aborting);
     if (m_multi && m_multi->isRunning(*m_transfer)) {
         m_multi->stop(*m_transfer); // finishes now, or after libcurl's callbacks have returned
     } else {
@@ -236,7 +238,7 @@ curl_socket_t CurlClient::openSocketCallback(void* userp, curlsocktype purpose, 
     if (!self || self->m_abortRequested || purpose != CURLSOCKTYPE_IPCXN)
         return CURL_SOCKET_BAD;
     // The name is resolved once libcurl asks for a socket to connect with.
-    self->advanceTo(HttpState::httpDnsLookupDone);
+    self->advanceTo(HttpState::DnsLookupDone);
     if (self->m_abortRequested)
         return CURL_SOCKET_BAD;
     return ::socket(address->family, address->socktype, address->protocol);
@@ -252,14 +254,14 @@ bool CurlClient::onProgress()
 {
     if (m_abortRequested)
         return false;
-    if (m_progress < ordinal(HttpState::httpWaitingHeader)) {
+    if (m_progress < ordinal(HttpState::WaitingHeader)) {
         CURL* easy = m_transfer->easy.get();
         curl_off_t connectTime = 0;
         curl_off_t pretransferTime = 0;
         if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime) == CURLE_OK && pretransferTime > 0)
-            advanceTo(HttpState::httpWaitingHeader);
+            advanceTo(HttpState::WaitingHeader);
         else if (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0)
-            advanceTo(HttpState::httpConnected);
+            advanceTo(HttpState::Connected);
     }
     return !m_abortRequested;
 }
@@ -282,7 +284,7 @@ bool CurlClient::onHeaderLine(std::string line)
         return false;
     if (m_headerEnded)
         return true; // trailers of a chunked body are not part of the header
-    advanceTo(HttpState::httpWaitingHeader);
+    advanceTo(HttpState::WaitingHeader);
     if (m_abortRequested)
         return false;
 
@@ -296,7 +298,7 @@ bool CurlClient::onHeaderLine(std::string line)
         }
         readContentFields(m_receivedHeader, m_contentType, m_contentLength);
         m_headerEnded = true;
-        advanceTo(HttpState::httpWaitingBody);
+        advanceTo(HttpState::WaitingBody);
         if (m_abortRequested)
             return false;
         m_listener.httpHeaderEnd(*this);
@@ -405,7 +407,7 @@ void CurlClient::mapFailure(CURLcode result)
     if (m_transfer->easy &&
         curl_easy_getinfo(m_transfer->easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransferTime) != CURLE_OK)
         pretransferTime = 0;
-    const bool requestSent = pretransferTime > 0 || m_progress >= ordinal(HttpState::httpWaitingHeader);
+    const bool requestSent = pretransferTime > 0 || m_progress >= ordinal(HttpState::WaitingHeader);
     if (isTlsFailure(result) || !requestSent) {
         m_statusCode = 404;
         m_reasonPhrase = systemText();
@@ -424,7 +426,7 @@ void CurlClient::postBodyEndThenDone()
         this,
         [this] {
             QPointer<CurlClient> alive(this);
-            advanceTo(HttpState::httpBodyReceived);
+            advanceTo(HttpState::BodyReceived);
             if (alive)
                 m_listener.httpBodyEnd(*this);
             if (alive)
@@ -448,7 +450,7 @@ void CurlClient::deliverDone()
     if (m_transfer && m_multi && !m_multi->isRunning(*m_transfer))
         m_transfer->easy.reset(); // the connection and its buffers go now, not with the slot
     QPointer<CurlClient> alive(this);
-    m_state = HttpState::httpReady;
+    m_state = HttpState::Ready;
     m_listener.httpStateChanged(*this);
     if (alive)
         m_listener.httpRequestDone(*this);
@@ -458,8 +460,8 @@ CurlClientFactory::CurlClientFactory() : m_multi(std::make_unique<CurlMulti>()) 
 
 CurlClientFactory::~CurlClientFactory() = default;
 
-std::unique_ptr<HttpClient> CurlClientFactory::create(const HttpRequestSettings& settings, int tag,
+std::unique_ptr<HttpClient> CurlClientFactory::create(const HttpRequestSettings& settings, int ownerId,
                                                       std::string& body, HttpClientListener& listener)
 {
-    return std::make_unique<CurlClient>(*m_multi, settings, tag, body, listener);
+    return std::make_unique<CurlClient>(*m_multi, settings, ownerId, body, listener);
 }

@@ -23,14 +23,14 @@ public:
     // or endless body must not eat the machine's memory.
     static constexpr std::size_t kMaxBodySize = 16u * 1024u * 1024u;
 
-    CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int tag, std::string& body,
+    CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int ownerId, std::string& body,
                HttpClientListener& listener);
     ~CurlClient() override;
 
     void getAsync() override;
     void abort() override;
 
-    int tag() const override { return m_tag; }
+    int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
     std::string protocol() const override;
     std::string hostName() const override;
@@ -66,13 +66,13 @@ private:
 
     QPointer<CurlMulti> m_multi;
     HttpRequestSettings m_settings;
-    int m_tag;
+    int m_ownerId;
     std::string& m_body;
     HttpClientListener& m_listener;
     std::unique_ptr<CurlTransfer> m_transfer;
 
     Phase m_phase = Phase::Idle;
-    HttpState m_state = HttpState::httpReady;
+    HttpState m_state = HttpState::Ready;
     int m_progress = 0; // how far along DnsLookup .. BodyReceived the transfer got
     bool m_abortRequested = false;
     bool m_donePending = false;
@@ -94,7 +94,7 @@ public:
     CurlClientFactory();
     ~CurlClientFactory() override;
 
-    std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int tag, std::string& body,
+    std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int ownerId, std::string& body,
                                        HttpClientListener& listener) override;
 
     CurlMulti& multi() { return *m_multi; }

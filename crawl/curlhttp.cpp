@@ -1,5 +1,7 @@
 #include "crawl/curlhttp.h"
 
+#include "base/asciitext.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,33 +11,6 @@ namespace curlhttp {
 namespace {
 constexpr const char* kAcceptLine = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 } // namespace
-
-std::string toLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 UrlParts splitUrl(std::string_view url)
 {
@@ -140,9 +115,9 @@ void readContentFields(const std::vector<std::string>& header, std::string& cont
 {
     for (const std::string& field : header) {
         if (startsWithNoCase(field, "content-type:")) {
-            contentType = toLower(std::string(trim(std::string_view(field).substr(13))));
+            contentType = asciiLower(trimSpacesAndTabs(std::string_view(field).substr(13)));
         } else if (startsWithNoCase(field, "content-length:")) {
-            const std::string_view value = trim(std::string_view(field).substr(15));
+            const std::string_view value = trimSpacesAndTabs(std::string_view(field).substr(15));
             int64_t length = -1;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
             contentLength = (ec == std::errc() && end == value.data() + value.size() && length >= 0) ? length : -1;

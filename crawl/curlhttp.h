@@ -39,8 +39,5 @@ void readContentFields(const std::vector<std::string>& header, std::string& cont
 bool isTlsFailure(CURLcode rc);
 std::string errorWithNumber(const std::string& text, long number);
 
-std::string toLower(std::string text);
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-std::string_view trim(std::string_view text);
 
 } // namespace curlhttp

@@ -9,24 +9,24 @@
 
 // Client states, in the order the diagnostics histogram lists them.
 enum class HttpState {
-    httpReady,
-    httpNotConnected,
-    httpConnected,
-    httpDnsLookup,
-    httpDnsLookupDone,
-    httpWaitingHeader,
-    httpWaitingBody,
-    httpBodyReceived,
-    httpWaitingProxyConnect,
-    httpClosing,
-    httpAborting,
+    Ready,
+    NotConnected,
+    Connected,
+    DnsLookup,
+    DnsLookupDone,
+    WaitingHeader,
+    WaitingBody,
+    BodyReceived,
+    WaitingProxyConnect,
+    Closing,
+    Aborting,
 };
 inline constexpr int kHttpStateCount = 11;
 const char* httpStateName(HttpState state);
 
 class HttpClient;
 
-// Events of one request, in the order they occur. RequestDone comes exactly once per started
+// Events of one request, in the order they occur. onRequestDone comes exactly once per started
 // request (an aborted one too), always from the event loop, never from inside another event.
 class HttpClientListener {
 public:
@@ -50,10 +50,10 @@ public:
 
     // Starts the GET; returns at once.
     virtual void getAsync() = 0;
-    // Ends a request in progress; an idle client only reports RequestDone.
+    // Ends a request in progress; an idle client only reports onRequestDone.
     virtual void abort() = 0;
 
-    virtual int tag() const = 0;                      // the slot number
+    virtual int ownerId() const = 0;                      // the slot number
     virtual const std::string& url() const = 0;
     virtual std::string protocol() const = 0;         // "http" or "https"
     virtual std::string hostName() const = 0;
@@ -70,6 +70,6 @@ public:
 class HttpClientFactory {
 public:
     virtual ~HttpClientFactory() = default;
-    virtual std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int tag,
+    virtual std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int ownerId,
                                                std::string& body, HttpClientListener& listener) = 0;
 };

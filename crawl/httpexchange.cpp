@@ -14,102 +14,102 @@ bool isText(const std::string& contentType)
 
 } // namespace
 
-void CrawlController::httplge(HttpClient& client)
+void CrawlController::onStateChanged(HttpClient& client)
 {
     if (m_screen.diagnosticsOn())
-        RefreshStateHistogram();
+        refreshStateHistogram();
     const int number = slotNumberOf(client);
     // The time-out counts from the end of the name lookup, so a slow resolver is not a dead server.
-    if (number != 0 && client.state() == HttpState::httpDnsLookupDone)
-        m_data.slot(number).StartTick = now();
+    if (number != 0 && client.state() == HttpState::DnsLookupDone)
+        m_data.slot(number).startTick = now();
 }
 
-void CrawlController::HttpCli1HeaderData(HttpClient& client, const std::string& line)
+void CrawlController::onHeaderLine(HttpClient& client, const std::string& line)
 {
     const int number = slotNumberOf(client);
     if (number == 0 || !startsWithNoCase(line, "location:"))
         return;
-    const std::string value = trimBlanks(line.substr(line.find(':') + 1));
+    const std::string value(trimBlanks(std::string_view(line).substr(line.find(':') + 1)));
     const std::optional<std::string> target = resolveLocation(client.url(), value);
     if (!target)
         return;
-    m_data.slot(number).Location = *target;
-    AdmitUrl(*target);
+    m_data.slot(number).location = *target;
+    admitDiscoveredUrl(*target);
 }
 
-void CrawlController::HttpCli1HeaderEnd(HttpClient& client)
+void CrawlController::onHeaderEnd(HttpClient& client)
 {
     const int number = slotNumberOf(client);
     if (number == 0)
         return;
-    trequest& slot = m_data.slot(number);
-    if (slot.Stopped)
+    ConnectionSlot& slot = m_data.slot(number);
+    if (slot.stopped)
         return; // already being aborted
     if (isText(client.contentType())) {
-        const AttachmentVerdict verdict = AttachmentTest(joinReceivedHeader(client.receivedHeader()));
+        const AttachmentVerdict verdict = attachmentTest(joinReceivedHeader(client.receivedHeader()));
         if (verdict.mentionsDisposition)
             m_screen.setWindowCaption(std::string());
         if (verdict.attachment) {
-            slot.Attachment = true;
-            slot.Stopped = true;
+            slot.attachment = true;
+            slot.stopped = true;
             client.abort();
         }
         return;
     }
     // Images, archives and documents: the header is all the crawl needs.
-    slot.NotText = true;
-    slot.Stopped = true;
+    slot.notText = true;
+    slot.stopped = true;
     client.abort();
 }
 
-void CrawlController::HttpCli1DocEnd(HttpClient& client)
+void CrawlController::onBodyEnd(HttpClient& client)
 {
     const int number = slotNumberOf(client);
     if (number == 0)
         return;
-    const trequest& slot = m_data.slot(number);
-    if (!slot.Stopped && isText(client.contentType()))
-        ReadPage(number);
+    const ConnectionSlot& slot = m_data.slot(number);
+    if (!slot.stopped && isText(client.contentType()))
+        readPage(number);
 }
 
-void CrawlController::AppendRowForClient(const HttpClient& client, trequest& slot)
+void CrawlController::appendRow(const HttpClient& client, ConnectionSlot& slot)
 {
-    trow& row = m_data.Rows.beginAppend();
-    row = trow{};
-    row.ChainId = slot.ChainId;
-    row.Url = client.url();
-    row.Title = slot.Title;
-    row.ContentType = client.contentType();
-    const StatusLine fromHeader = StatusFromHeader(client.receivedHeader());
-    row.Status = client.statusCode() != 0 ? client.statusCode() : fromHeader.status;
-    if (!slot.Stopped)
-        row.Reason = !client.reasonPhrase().empty() ? client.reasonPhrase() : fromHeader.reason;
-    if (slot.TimedOut)
-        row.Reason = "Connection TimeOut (set in Options)";
-    if (slot.NotText)
-        row.Reason = client.reasonPhrase();
-    if (slot.Attachment) {
-        row.Status = 999;
-        row.Reason = "File Transfer";
+    ResultRow& row = m_data.rows.beginAppend();
+    row = ResultRow{};
+    row.chainId = slot.chainId;
+    row.url = client.url();
+    row.title = slot.title;
+    row.contentType = client.contentType();
+    const StatusLine fromHeader = statusFromHeader(client.receivedHeader());
+    row.status = client.statusCode() != 0 ? client.statusCode() : fromHeader.status;
+    if (!slot.stopped)
+        row.reason = !client.reasonPhrase().empty() ? client.reasonPhrase() : fromHeader.reason;
+    if (slot.timedOut)
+        row.reason = "Connection TimeOut (set in Options)";
+    if (slot.notText)
+        row.reason = client.reasonPhrase();
+    if (slot.attachment) {
+        row.status = 999;
+        row.reason = "File Transfer";
     }
-    if (!slot.IsHop && row.Status == 200 && isText(row.ContentType))
-        ++m_data.PagesInSitemap;
-    row.RedirectedTo = slot.Location.empty() ? std::string("Original URL") : slot.Location;
-    row.Redirects.assign(1, '0'); // not = "0": g++ 12 warns wrongly (-Wrestrict) at -O3
+    if (!slot.isHop && row.status == 200 && isText(row.contentType))
+        ++m_data.pagesInSitemap;
+    row.redirectedTo = slot.location.empty() ? std::string("Original URL") : slot.location;
+    row.redirects.assign(1, '0'); // not = "0": g++ 12 warns wrongly (-Wrestrict) at -O3
     if (stampNewRowTags)
         stampNewRowTags(row);
-    row.ReceivedHeader = joinReceivedHeader(client.receivedHeader());
-    const int32_t index = m_data.Rows.commitAppend();
-    m_data.ProjectModified = true;
+    row.receivedHeader = joinReceivedHeader(client.receivedHeader());
+    const int32_t index = m_data.rows.commitAppend();
+    m_data.projectModified = true;
     // The grid line is added once the row is complete, so a screen that paints at once never
     // shows a half-filled row.
-    if (!slot.IsHop) {
+    if (!slot.isHop) {
         m_screen.addGridLine(index);
-        ++m_data.VisibleRowCount;
+        ++m_data.visibleRowCount;
     }
 }
 
-void CrawlController::AdmitUrl(const std::string& url)
+void CrawlController::admitDiscoveredUrl(const std::string& url)
 {
     admitUrl(m_data, m_screen.stayInPath(), url);
 }

@@ -4,17 +4,17 @@
 const char* httpStateName(HttpState state)
 {
     switch (state) {
-    case HttpState::httpReady: return "httpReady";
-    case HttpState::httpNotConnected: return "httpNotConnected";
-    case HttpState::httpConnected: return "httpConnected";
-    case HttpState::httpDnsLookup: return "httpDnsLookup";
-    case HttpState::httpDnsLookupDone: return "httpDnsLookupDone";
-    case HttpState::httpWaitingHeader: return "httpWaitingHeader";
-    case HttpState::httpWaitingBody: return "httpWaitingBody";
-    case HttpState::httpBodyReceived: return "httpBodyReceived";
-    case HttpState::httpWaitingProxyConnect: return "httpWaitingProxyConnect";
-    case HttpState::httpClosing: return "httpClosing";
-    case HttpState::httpAborting: return "httpAborting";
+    case HttpState::Ready: return "Ready";
+    case HttpState::NotConnected: return "NotConnected";
+    case HttpState::Connected: return "Connected";
+    case HttpState::DnsLookup: return "DnsLookup";
+    case HttpState::DnsLookupDone: return "DnsLookupDone";
+    case HttpState::WaitingHeader: return "WaitingHeader";
+    case HttpState::WaitingBody: return "WaitingBody";
+    case HttpState::BodyReceived: return "BodyReceived";
+    case HttpState::WaitingProxyConnect: return "WaitingProxyConnect";
+    case HttpState::Closing: return "Closing";
+    case HttpState::Aborting: return "Aborting";
     }
     return "";
 }

@@ -33,16 +33,16 @@ bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
         url = std::move(spaced);
     }
 
-    const std::string_view host = UriHost(url);
+    const std::string_view host = uriHost(url);
     // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
     // where the start host is empty too.
-    if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.StartHost))
+    if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.startHost))
         return false;
-    if (data.Seen.contains(url))
+    if (data.seen.contains(url))
         return false;
-    if (stayInPath && url.compare(0, data.StartPrefix.size(), data.StartPrefix) != 0)
+    if (stayInPath && url.compare(0, data.startPrefix.size(), data.startPrefix) != 0)
         return false;
-    return data.Queue.add(url); // refuses a URL already queued (ignoring case) by itself
+    return data.queue.add(url); // refuses a URL already queued (ignoring case) by itself
 }
 
 std::optional<std::string> resolveLocation(const std::string& requestUrl, const std::string& value)
@@ -50,7 +50,7 @@ std::optional<std::string> resolveLocation(const std::string& requestUrl, const 
     if (value.find("://") != std::string::npos)
         return value;
     // A relative target belongs to the request's own URL, port and directory included.
-    std::optional<std::string> combined = CombineUrl(requestUrl, value);
+    std::optional<std::string> combined = combineUrl(requestUrl, value);
     if (!combined || combined->empty())
         return std::nullopt;
     return combined;

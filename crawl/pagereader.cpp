@@ -92,59 +92,59 @@ void pageText(std::string_view body, std::string& text)
     }
 }
 
-void CrawlController::ReadPage(int slotNumber)
+void CrawlController::readPage(int slotNumber)
 {
-    trequest& slot = m_data.slot(slotNumber);
+    ConnectionSlot& slot = m_data.slot(slotNumber);
     {
-        slot.Parsing = true;
+        slot.parsing = true;
         struct ParsingGuard {
-            trequest& slot;
-            ~ParsingGuard() { slot.Parsing = false; }
+            ConnectionSlot& slot;
+            ~ParsingGuard() { slot.parsing = false; }
         } guard{slot};
-        slot.ParseScan = m_scanGeneration;
+        slot.parseScan = m_scanGeneration;
         // The slot's own buffer: a page read here may pump the event loop, and another slot's
         // page may be read meanwhile, never this slot's.
-        pageText(slot.Body, slot.PageText);
-        slot.Parser->ParseDocument(slot.PageText);
+        pageText(slot.body, slot.pageText);
+        slot.parser->parseDocument(slot.pageText);
     }
-    if (slot.PageText.capacity() > kKeepPageTextBytes)
-        std::string().swap(slot.PageText); // one giant page must not pin its memory in the slot
-    if (slot.DonePending)
+    if (slot.pageText.capacity() > kKeepPageTextBytes)
+        std::string().swap(slot.pageText); // one giant page must not pin its memory in the slot
+    if (slot.donePending)
         finishDeferredDone(slotNumber);
 }
 
 void CrawlController::finishDeferredDone(int slotNumber)
 {
-    trequest& slot = m_data.slot(slotNumber);
-    slot.DonePending = false;
-    const HttpClient* client = slot.Client.get();
+    ConnectionSlot& slot = m_data.slot(slotNumber);
+    slot.donePending = false;
+    const HttpClient* client = slot.client.get();
     // Posted, not called: this runs inside the client's body-ended event.
     QMetaObject::invokeMethod(
         this,
         [this, slotNumber, client] {
-            trequest& current = m_data.slot(slotNumber);
-            if (current.Client && current.Client.get() == client)
-                RequestDone(*current.Client);
+            ConnectionSlot& current = m_data.slot(slotNumber);
+            if (current.client && current.client.get() == client)
+                onRequestDone(*current.client);
         },
         Qt::QueuedConnection);
 }
 
-void CrawlController::HtmlParser1ParseLink(HtmlParser& sender, const HtmlLink& link)
+void CrawlController::onLinkFound(HtmlParser& sender, const HtmlLink& link)
 {
     // Keep the screen and the other clients alive on pages with thousands of links.
     if (++m_linkCounter > 10) {
         QCoreApplication::processEvents();
         m_linkCounter = 0;
     }
-    const int number = sender.Tag;
+    const int number = sender.ownerId;
     if (number < 1 || number > kSlotCount)
         return;
-    const trequest& slot = m_data.slot(number);
+    const ConnectionSlot& slot = m_data.slot(number);
     // An abort or a new scan while this page was being read: its links belong to no scan.
-    if (m_data.AbortRequested || slot.ParseScan != m_scanGeneration)
+    if (m_data.abortRequested || slot.parseScan != m_scanGeneration)
         return;
 
-    std::optional<std::string> combined = CombineUrl(slot.Url, link.Href());
+    std::optional<std::string> combined = combineUrl(slot.url, link.href());
     if (!combined)
         return;
     std::string url = std::move(*combined);
@@ -161,34 +161,34 @@ void CrawlController::HtmlParser1ParseLink(HtmlParser& sender, const HtmlLink& l
                 return;
         }
     }
-    AdmitUrl(url);
+    admitDiscoveredUrl(url);
 }
 
-void CrawlController::HtmlParser1ParseTag(HtmlParser& sender, const HtmlTag& tag)
+void CrawlController::onTagFound(HtmlParser& sender, const HtmlTag& tag)
 {
-    const HtmlTag* enclosing = tag.Enclosing();
-    if (enclosing == nullptr || enclosing->TagName() != "title")
+    const HtmlTag* enclosing = tag.enclosing();
+    if (enclosing == nullptr || enclosing->tagName() != "title")
         return;
-    const int number = sender.Tag;
+    const int number = sender.ownerId;
     if (number < 1 || number > kSlotCount)
         return;
-    trequest& slot = m_data.slot(number);
+    ConnectionSlot& slot = m_data.slot(number);
 
     int codePage = 0;
-    if (slot.Client) {
-        const std::string& contentType = slot.Client->contentType();
+    if (slot.client) {
+        const std::string& contentType = slot.client->contentType();
         const auto charset = contentType.find("charset=");
         if (charset != std::string::npos)
-            codePage = LookupCodePage(std::string_view(contentType).substr(charset + 8));
+            codePage = lookupCodePage(std::string_view(contentType).substr(charset + 8));
     }
-    std::string title = HtmlParser::InnerTextOf(tag);
+    std::string title = HtmlParser::innerTextOf(tag);
     if (codePage != 0)
-        title = CodePageToUtf8(title, codePage);
-    title = DecodeReferences8(title);
+        title = codePageToUtf8(title, codePage);
+    title = decodeReferencesCp1252(title);
     title = replaceNoCase(title, "&amp;", "&");
     title = replaceNoCase(title, "&apos;", "'");
     title = replaceNoCase(title, "&quot;", "\"");
     title = replaceNoCase(title, "&gt;", ">");
     title = replaceNoCase(title, "&lt;", "<");
-    slot.Title = std::move(title);
+    slot.title = std::move(title);
 }

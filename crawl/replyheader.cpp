@@ -18,7 +18,7 @@ std::string joinReceivedHeader(const std::vector<std::string>& lines)
     return text;
 }
 
-AttachmentVerdict AttachmentTest(const std::string& headerText)
+AttachmentVerdict attachmentTest(const std::string& headerText)
 {
     AttachmentVerdict verdict;
     verdict.mentionsDisposition = containsNoCase(headerText, "Content-disposition");
@@ -36,7 +36,7 @@ AttachmentVerdict AttachmentTest(const std::string& headerText)
     return verdict;
 }
 
-StatusLine StatusFromHeader(const std::vector<std::string>& lines)
+StatusLine statusFromHeader(const std::vector<std::string>& lines)
 {
     StatusLine out;
     if (lines.empty())

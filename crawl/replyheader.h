@@ -16,7 +16,7 @@ struct AttachmentVerdict {
     bool attachment = false;
     bool mentionsDisposition = false;
 };
-AttachmentVerdict AttachmentTest(const std::string& headerText);
+AttachmentVerdict attachmentTest(const std::string& headerText);
 
 // Status and reason read from the first header line when the client has none: the text between
 // the first and second blank (digits only, else 0) and everything after the second blank.
@@ -24,4 +24,4 @@ struct StatusLine {
     int32_t status = 0;
     std::string reason;
 };
-StatusLine StatusFromHeader(const std::vector<std::string>& lines);
+StatusLine statusFromHeader(const std::vector<std::string>& lines);

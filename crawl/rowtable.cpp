@@ -13,15 +13,15 @@ void RowTable::grow()
     m_chunks.resize(static_cast<std::size_t>(m_blockCount) * (kGrowthStep / kChunkRows));
 }
 
-std::unique_ptr<trow[]>& RowTable::makeChunk(std::unique_ptr<trow[]>& chunk)
+std::unique_ptr<ResultRow[]>& RowTable::makeChunk(std::unique_ptr<ResultRow[]>& chunk)
 {
-    chunk = std::make_unique<trow[]>(kChunkRows);
+    chunk = std::make_unique<ResultRow[]>(kChunkRows);
     return chunk;
 }
 
-const trow& RowTable::untouchedRow()
+const ResultRow& RowTable::untouchedRow()
 {
-    static const trow reset;
+    static const ResultRow reset;
     return reset;
 }
 
@@ -34,7 +34,7 @@ void RowTable::reset()
     m_chains.clear();
 }
 
-trow& RowTable::beginAppend()
+ResultRow& RowTable::beginAppend()
 {
     if (m_rowCount == capacity())
         grow();
@@ -45,7 +45,7 @@ trow& RowTable::beginAppend()
 int32_t RowTable::commitAppend()
 {
     const int32_t index = m_rowCount++;
-    const int32_t chain = (*this)[index].ChainId;
+    const int32_t chain = (*this)[index].chainId;
     if (chain != 0)
         m_chains[chain].push_back(index);
     return index;
@@ -60,7 +60,7 @@ int32_t RowTable::chainHead(int32_t chainId) const
 int32_t RowTable::chainCount(int32_t chainId) const
 {
     const int32_t head = chainHead(chainId);
-    return head < 0 ? 0 : redirectDigits((*this)[head].Redirects);
+    return head < 0 ? 0 : redirectDigits((*this)[head].redirects);
 }
 
 const std::vector<int32_t>& RowTable::chainRows(int32_t chainId) const

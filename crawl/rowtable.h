@@ -19,27 +19,27 @@ public:
 
     RowTable();
 
-    int32_t RowCount() const { return m_rowCount; }
+    int32_t rowCount() const { return m_rowCount; }
     int32_t capacity() const { return m_blockCount * kGrowthStep; }
 
-    trow& operator[](int32_t index)
+    ResultRow& operator[](int32_t index)
     {
-        std::unique_ptr<trow[]>& chunk = m_chunks[chunkOf(index)];
+        std::unique_ptr<ResultRow[]>& chunk = m_chunks[chunkOf(index)];
         return (chunk ? chunk : makeChunk(chunk))[offset(index)];
     }
     // A row never touched reads as a reset row.
-    const trow& operator[](int32_t index) const
+    const ResultRow& operator[](int32_t index) const
     {
-        const std::unique_ptr<trow[]>& chunk = m_chunks[chunkOf(index)];
+        const std::unique_ptr<ResultRow[]>& chunk = m_chunks[chunkOf(index)];
         return chunk ? chunk[offset(index)] : untouchedRow();
     }
 
     // Every row becomes a reset row and the table is empty again; capacity is kept.
     void reset();
 
-    // The row at index RowCount(), growing the table by one block when it is full.
+    // The row at index rowCount(), growing the table by one block when it is full.
     // The caller fills it and then calls commitAppend().
-    trow& beginAppend();
+    ResultRow& beginAppend();
     // Counts the row filled after beginAppend() and indexes its chain.
     int32_t commitAppend();
 
@@ -55,11 +55,11 @@ private:
     static_assert(kGrowthStep % kChunkRows == 0);
     static int32_t chunkOf(int32_t index) { return index / kChunkRows; }
     static int32_t offset(int32_t index) { return index % kChunkRows; }
-    static std::unique_ptr<trow[]>& makeChunk(std::unique_ptr<trow[]>& chunk);
-    static const trow& untouchedRow();
+    static std::unique_ptr<ResultRow[]>& makeChunk(std::unique_ptr<ResultRow[]>& chunk);
+    static const ResultRow& untouchedRow();
     void grow();
 
-    std::vector<std::unique_ptr<trow[]>> m_chunks; // null until a row in it is touched
+    std::vector<std::unique_ptr<ResultRow[]>> m_chunks; // null until a row in it is touched
     int32_t m_blockCount = 0;
     int32_t m_rowCount = 0;
     int32_t m_highWater = 0; // rows below this may hold data and need resetting

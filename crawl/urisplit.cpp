@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-UriParts SplitUri(const std::string& url)
+UriParts splitUri(const std::string& url)
 {
     UriParts parts;
     std::string text = url;
@@ -69,9 +69,9 @@ bool isSlash(char c)
 
 } // namespace
 
-std::string_view UriHost(std::string_view url)
+std::string_view uriHost(std::string_view url)
 {
-    // Backslashes count as slashes, as in SplitUri.
+    // Backslashes count as slashes, as in splitUri.
     std::size_t separator = std::string_view::npos;
     for (std::size_t i = url.find(':'); i != std::string_view::npos && i + 2 < url.size(); i = url.find(':', i + 1)) {
         if (isSlash(url[i + 1]) && isSlash(url[i + 2])) {
@@ -89,7 +89,7 @@ std::string_view UriHost(std::string_view url)
     return authority.substr(0, authority.find(':'));
 }
 
-std::string UriPrefix(const UriParts& parts)
+std::string uriPrefix(const UriParts& parts)
 {
     std::string out = parts.scheme + "://" + parts.host;
     if (parts.hasPort && !parts.port.empty())
@@ -97,7 +97,7 @@ std::string UriPrefix(const UriParts& parts)
     return out + parts.path;
 }
 
-std::string RebuildUri(const UriParts& parts)
+std::string rebuildUri(const UriParts& parts)
 {
-    return UriPrefix(parts) + parts.document + parts.query;
+    return uriPrefix(parts) + parts.document + parts.query;
 }

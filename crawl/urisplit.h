@@ -18,15 +18,15 @@ struct UriParts {
     std::string fragment;   // after "#"
 };
 
-UriParts SplitUri(const std::string& url);
+UriParts splitUri(const std::string& url);
 
-// SplitUri(url).host without building the other parts: a view into `url`.
-std::string_view UriHost(std::string_view url);
+// splitUri(url).host without building the other parts: a view into `url`.
+std::string_view uriHost(std::string_view url);
 
 // Scheme, "://", host, ":" and port when a port was given, path, document, query: the URL
 // without user name, password or fragment.
-std::string RebuildUri(const UriParts& parts);
+std::string rebuildUri(const UriParts& parts);
 
 // Scheme, "://", host, ":" and port when a port was given, and the path: the prefix a URL must
 // begin with to stay under the start URL's directory.
-std::string UriPrefix(const UriParts& parts);
+std::string uriPrefix(const UriParts& parts);

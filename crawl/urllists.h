@@ -2,6 +2,8 @@
 // scan from fetching a URL twice. All of them compare 8-bit text without regard to ASCII case.
 #pragma once
 
+#include "base/asciitext.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -9,19 +11,6 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-// The text with A-Z folded to a-z; other bytes unchanged.
-std::string asciiLower(std::string_view text);
-// True when `text` contains `needle` with A-Z and a-z taken as equal.
-bool containsNoCase(std::string_view text, std::string_view needle);
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-// The text without blanks and control characters (bytes up to 32) at either end.
-std::string trimBlanks(std::string_view text);
-
-struct CaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-};
 
 // Entries waiting to be fetched. Entry 0 is taken next; an entry equal to one already queued
 // (ignoring case) is refused. New entries are kept in case-insensitive order. At the start of a
@@ -51,18 +40,6 @@ private:
     std::set<std::string, CaseLess> m_sorted;
     std::vector<std::string> m_pending;          // shuffled run, entry 0 at the back
     std::set<std::string, CaseLess> m_pendingKeys;
-};
-
-// Hash and equality of texts that ignore ASCII case, so that a lookup needs no folded copy.
-// The hash is deliberately not noexcept: the standard library then keeps each entry's hash,
-// so a lookup in a large set compares texts only on a full hash match, as with std::hash.
-struct CaseHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const;
-};
-struct CaseEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
 // A set of URLs hashed on the case-folded text; only membership and the count are used.

@@ -1,5 +1,7 @@
 #include "html/charsets.h"
 
+#include "base/asciitext.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -129,11 +131,10 @@ constexpr std::array<std::string_view, 117> kCharsetLines{{
     "x-mac-turkish@@@10081",
 }};
 
-unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return lowerAscii(static_cast<unsigned char>(x)) < lowerAscii(static_cast<unsigned char>(y));
+    return foldLower(static_cast<unsigned char>(x)) < foldLower(static_cast<unsigned char>(y));
   });
 }
 
@@ -147,13 +148,13 @@ std::vector<std::string> buildList() {
 
 }  // namespace
 
-const std::vector<std::string>& CharsetList() {
+const std::vector<std::string>& charsetList() {
   static const std::vector<std::string> list = buildList();
   return list;
 }
 
-int LookupCodePage(std::string_view name) {
-  for (const std::string& line : CharsetList()) {
+int lookupCodePage(std::string_view name) {
+  for (const std::string& line : charsetList()) {
     const std::string_view l = line;
     const std::size_t sep = l.find(kSeparator);
     if (sep == std::string_view::npos || l.substr(0, sep) != name) continue;

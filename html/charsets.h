@@ -6,8 +6,8 @@
 #include <vector>
 
 // The "name@@@codepage" lines, sorted ignoring letter case, exact duplicates dropped.
-const std::vector<std::string>& CharsetList();
+const std::vector<std::string>& charsetList();
 
 // Code page for a charset name compared byte for byte (letter case significant); 0 when
 // the name is unknown. The first line in sorted order wins, so "iso-2022-jp" gives 50220.
-int LookupCodePage(std::string_view name);
+int lookupCodePage(std::string_view name);

@@ -268,12 +268,12 @@ constexpr std::array<Entity, 252> kEntities{{
 
 }  // namespace
 
-int LookupEntity(std::string_view name) {
+int lookupEntity(std::string_view name) {
   const auto it = std::lower_bound(kEntities.begin(), kEntities.end(), name,
                                    [](const Entity& e, std::string_view n) { return e.name < n; });
   return (it != kEntities.end() && it->name == name) ? it->codePoint : -1;
 }
 
-std::size_t EntityCount() { return kEntities.size(); }
+std::size_t entityCount() { return kEntities.size(); }
 
-std::string_view EntityName(std::size_t i) { return kEntities.at(i).name; }
+std::string_view entityName(std::size_t i) { return kEntities.at(i).name; }

@@ -6,8 +6,8 @@
 
 // Code point of the named reference (without '&' and ';'), or -1 when there is none.
 // "apos" is deliberately absent.
-int LookupEntity(std::string_view name);
+int lookupEntity(std::string_view name);
 
 // Number of names in the table, and the i-th name in sorted order.
-std::size_t EntityCount();
-std::string_view EntityName(std::size_t i);
+std::size_t entityCount();
+std::string_view entityName(std::size_t i);

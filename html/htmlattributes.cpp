@@ -9,8 +9,8 @@ using html_detail::classOf;
 
 // Attribute reader. Buffers are only reset when a new name or value begins, so in
 // `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
-void HtmlParser::ReadAttributes(HtmlTag& tag, std::string_view attrText, int position) {
-  if (attrText.empty() || SameTextAscii(tag.TagName(), "!DOCTYPE")) return;
+void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int position) {
+  if (attrText.empty() || equalsNoCase(tag.tagName(), "!DOCTYPE")) return;
 
   bool nameStarted = false;
   bool afterEquals = false;
@@ -110,10 +110,10 @@ void HtmlParser::ReadAttributes(HtmlTag& tag, std::string_view attrText, int pos
 void HtmlParser::emitAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos) {
   if (m_attrUsed == m_attrPool.size()) m_attrPool.emplace_back();
   HtmlAttribute& attr = m_attrPool[m_attrUsed++];
-  attr.AttrName.assign(name);
-  attr.AttrValue.assign(value);
-  attr.OwnerTag = &tag;
-  attr.ValuePos = valuePos;
+  attr.name.assign(name);
+  attr.value.assign(value);
+  attr.ownerTag = &tag;
+  attr.valuePos = valuePos;
   tag.m_attrList.push_back(&attr);
-  FireAttribute(tag, attr);
+  fireAttribute(tag, attr);
 }

@@ -14,7 +14,6 @@ using html_detail::classOf;
 
 namespace {
 
-unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 // Index of the first byte at or after `i` that is not plain. With the standard lexemes
 // the bytes that need attention are exactly '<', '>', '/' and '-', which SSE2 finds
@@ -46,25 +45,25 @@ std::size_t skipPlain(const char* s, std::size_t i, std::size_t n, const std::ar
 HtmlTagKind kindForName(std::string_view name) {
   switch (name.size()) {
     case 1:
-      if (SameTextAscii(name, "a")) return HtmlTagKind::Link;
+      if (equalsNoCase(name, "a")) return HtmlTagKind::Link;
       break;
     case 2:
-      if (SameTextAscii(name, "tr") || SameTextAscii(name, "th")) return HtmlTagKind::TableRow;
-      if (SameTextAscii(name, "td")) return HtmlTagKind::TableCell;
+      if (equalsNoCase(name, "tr") || equalsNoCase(name, "th")) return HtmlTagKind::TableRow;
+      if (equalsNoCase(name, "td")) return HtmlTagKind::TableCell;
       break;
     case 3:
-      if (SameTextAscii(name, "img")) return HtmlTagKind::Image;
+      if (equalsNoCase(name, "img")) return HtmlTagKind::Image;
       break;
     case 4:
-      if (SameTextAscii(name, "form")) return HtmlTagKind::Form;
-      if (SameTextAscii(name, "meta")) return HtmlTagKind::MetaTag;
+      if (equalsNoCase(name, "form")) return HtmlTagKind::Form;
+      if (equalsNoCase(name, "meta")) return HtmlTagKind::MetaTag;
       break;
     case 5:
-      if (SameTextAscii(name, "frame")) return HtmlTagKind::Frame;
-      if (SameTextAscii(name, "table")) return HtmlTagKind::Table;
+      if (equalsNoCase(name, "frame")) return HtmlTagKind::Frame;
+      if (equalsNoCase(name, "table")) return HtmlTagKind::Table;
       break;
     case 6:
-      if (SameTextAscii(name, "iframe")) return HtmlTagKind::Frame;
+      if (equalsNoCase(name, "iframe")) return HtmlTagKind::Frame;
       break;
     default:
       break;
@@ -92,11 +91,11 @@ bool isEmptyElementName(std::string_view name) {
   while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
   while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
   switch (name.size()) {
-    case 2: return SameTextAscii(name, "br");
-    case 3: return SameTextAscii(name, "img");
-    case 5: return SameTextAscii(name, "input") || SameTextAscii(name, "frame");
-    case 6: return SameTextAscii(name, "select") || SameTextAscii(name, "iframe");
-    case 8: return SameTextAscii(name, "textarea") || SameTextAscii(name, "!doctype");
+    case 2: return equalsNoCase(name, "br");
+    case 3: return equalsNoCase(name, "img");
+    case 5: return equalsNoCase(name, "input") || equalsNoCase(name, "frame");
+    case 6: return equalsNoCase(name, "select") || equalsNoCase(name, "iframe");
+    case 8: return equalsNoCase(name, "textarea") || equalsNoCase(name, "!doctype");
     default: return false;
   }
 }
@@ -106,9 +105,9 @@ bool isEmptyElementName(std::string_view name) {
 HtmlParser::HtmlParser() = default;
 HtmlParser::~HtmlParser() = default;
 
-void HtmlParser::ParseDocument(std::string_view text) {
-  if (m_parsing) throw std::logic_error("HtmlParser::ParseDocument called from one of its own handlers");
-  ResetResults();
+void HtmlParser::parseDocument(std::string_view text) {
+  if (m_parsing) throw std::logic_error("HtmlParser::parseDocument called from one of its own handlers");
+  resetResults();
   if (text.empty()) return;
 
   m_parsing = true;
@@ -124,8 +123,8 @@ void HtmlParser::ParseDocument(std::string_view text) {
   m_openStack.clear();
   m_tableStack.clear();
   m_currentLink = nullptr;
-  m_checker.Clear();
-  RegisterLexems(m_checker);
+  m_checker.clear();
+  registerLexemes(m_checker);
   m_tagBuf.clear();
   m_textBuf.clear();
   m_closing = false;
@@ -134,7 +133,7 @@ void HtmlParser::ParseDocument(std::string_view text) {
   // "/<>" and not the first byte of any lexeme. Runs of them are copied in one go.
   std::array<bool, 256> plain{};
   for (int c = 0; c < 256; ++c) {
-    plain[c] = m_bulkScan && c != '/' && c != '<' && c != '>' && m_checker.Passive(static_cast<unsigned char>(c));
+    plain[c] = m_bulkScan && c != '/' && c != '<' && c != '>' && m_checker.passive(static_cast<unsigned char>(c));
   }
 
   const bool fourSpecials = std::count(plain.begin(), plain.end(), false) == 4 && !plain['<'] && !plain['>'] &&
@@ -147,7 +146,7 @@ void HtmlParser::ParseDocument(std::string_view text) {
   std::size_t i = 0;
   while (i < n) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (plain[c] && m_checker.Passive(c)) {
+    if (plain[c] && m_checker.passive(c)) {
       const std::size_t j = skipPlain(s, i + 1, n, plain, fourSpecials);
       if (!skipping) {
         if (inTag) {
@@ -160,12 +159,12 @@ void HtmlParser::ParseDocument(std::string_view text) {
       continue;
     }
 
-    const int answer = m_checker.Passive(c) ? TagLexemChecker::kNone : m_checker.Check(lowerAscii(c));
-    if (answer == TagLexemChecker::kOpened && !skipping) {
+    const int answer = m_checker.passive(c) ? LexemeChecker::kNone : m_checker.check(foldLower(c));
+    if (answer == LexemeChecker::kOpened && !skipping) {
       // The byte that completes "<!--" or "<script" still belongs to the tag's name.
       m_tagBuf.push_back(static_cast<char>(c));
       skipping = true;
-    } else if (answer == TagLexemChecker::kClosed) {
+    } else if (answer == LexemeChecker::kClosed) {
       skipping = false;
     }
     if (skipping) {
@@ -189,7 +188,7 @@ void HtmlParser::ParseDocument(std::string_view text) {
           m_tagStart = i;
           inTag = true;
           if (!m_textBuf.empty() && textWanted()) {
-            EmitText(m_textBuf, m_openStack.empty() ? nullptr : m_openStack.back(),
+            emitText(m_textBuf, m_openStack.empty() ? nullptr : m_openStack.back(),
                      static_cast<int>(i + 1 - m_textBuf.size()));
             m_textBuf.clear();
           }
@@ -199,7 +198,7 @@ void HtmlParser::ParseDocument(std::string_view text) {
         if (inTag) {  // a '>' outside a tag is dropped
           if (m_closing) {
             closeTag(i);
-          } else if (ParseMethod != HtmlParseMethod::pmTextOnly) {
+          } else if (parseMethod != ParseMethod::TextOnly) {
             finishTag(text, i);
           }
           inTag = false;
@@ -227,31 +226,31 @@ void HtmlParser::closeTag(std::size_t gtIndex) {
   HtmlTag* enclosing = nullptr;
   if (!m_openStack.empty()) {
     HtmlTag* top = m_openStack.back();
-    enclosing = top->Enclosing();
-    if (SameTextAscii(top->TagName(), m_tagBuf)) {
+    enclosing = top->enclosing();
+    if (equalsNoCase(top->tagName(), m_tagBuf)) {
       m_openStack.pop_back();
-      if (!m_tableStack.empty() && SameTextAscii(m_tagBuf, "table")) m_tableStack.pop_back();
+      if (!m_tableStack.empty() && equalsNoCase(m_tagBuf, "table")) m_tableStack.pop_back();
     }
   }
-  if (SameTextAscii(m_tagBuf, "a")) m_currentLink = nullptr;
-  if (IncludeClosingTags) {
-    HtmlTag* tag = MakeTagObject(m_tagBuf, {}, enclosing, static_cast<int>(gtIndex + 2));
+  if (equalsNoCase(m_tagBuf, "a")) m_currentLink = nullptr;
+  if (includeClosingTags) {
+    HtmlTag* tag = makeTagObject(m_tagBuf, {}, enclosing, static_cast<int>(gtIndex + 2));
     tag->m_endTag = true;
   }
 }
 
 void HtmlParser::finishTag(std::string_view text, std::size_t gtIndex) {
   HtmlTag* top = m_openStack.empty() ? nullptr : m_openStack.back();
-  HtmlTag* tag = BuildTag(m_tagBuf, top, static_cast<int>(gtIndex + 1), static_cast<int>(m_tagStart + 2));
+  HtmlTag* tag = buildTag(m_tagBuf, top, static_cast<int>(gtIndex + 1), static_cast<int>(m_tagStart + 2));
   if (tag == nullptr) return;
-  if (text[gtIndex - 1] == '/' || isEmptyElementName(tag->TagName())) {
-    if (SameTextAscii(tag->TagName(), "a")) m_currentLink = nullptr;
+  if (text[gtIndex - 1] == '/' || isEmptyElementName(tag->tagName())) {
+    if (equalsNoCase(tag->tagName(), "a")) m_currentLink = nullptr;
   } else {
     m_openStack.push_back(tag);
   }
 }
 
-HtmlTag* HtmlParser::BuildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos) {
+HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos) {
   if (tagText.empty()) return nullptr;
   std::size_t nameLen = 0;
   while (nameLen < tagText.size() && classOf(static_cast<unsigned char>(tagText[nameLen])) == CharClass::Other) {
@@ -270,23 +269,23 @@ HtmlTag* HtmlParser::BuildTag(std::string_view tagText, HtmlTag* enclosing, int 
     source = m_sourceBuf;
   }
 
-  HtmlTag* tag = MakeTagObject(tagText.substr(0, nameLen), source, enclosing, endIndex + 1);
-  // Before Attach, so that a link opened inside another link is recorded in the outer one.
+  HtmlTag* tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, endIndex + 1);
+  // Before attach, so that a link opened inside another link is recorded in the outer one.
   if (m_currentLink != nullptr) m_currentLink->m_linkTags.push_back(tag);
 
   HtmlTable* table = nullptr;
   HtmlTableRow* row = nullptr;
-  HtmlTableCell* cell = tag->IsCellContent() ? currentCell(&table, &row) : nullptr;
+  HtmlTableCell* cell = tag->isCellContent() ? currentCell(&table, &row) : nullptr;
   if (cell != nullptr) cell->m_cellTags.push_back(tag);
-  tag->Attach(*this);
-  ReadAttributes(*tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
-  FireTag(*tag);
-  tag->Announce(*this);
-  if (cell != nullptr) FireTableCellTag(*table, *row, *cell, *tag);
+  tag->attach(*this);
+  readAttributes(*tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
+  fireTag(*tag);
+  tag->announce(*this);
+  if (cell != nullptr) fireTableCellTag(*table, *row, *cell, *tag);
   return tag;
 }
 
-HtmlTag* HtmlParser::MakeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
+HtmlTag* HtmlParser::makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
                                    int position) {
   HtmlTag* tag = acquire(kindForName(name));
   tag->reset(this, enclosing, position);
@@ -296,7 +295,7 @@ HtmlTag* HtmlParser::MakeTagObject(std::string_view name, std::string_view sourc
   return tag;
 }
 
-void HtmlParser::EmitText(std::string_view text, HtmlTag* enclosing, int position) {
+void HtmlParser::emitText(std::string_view text, HtmlTag* enclosing, int position) {
   HtmlTag* tag = acquire(HtmlTagKind::Plain);
   tag->reset(this, enclosing, position);
   tag->m_textNode = true;
@@ -313,16 +312,16 @@ void HtmlParser::EmitText(std::string_view text, HtmlTag* enclosing, int positio
   HtmlTableRow* row = nullptr;
   HtmlTableCell* cell = currentCell(&table, &row);
   if (cell != nullptr) cell->m_cellTags.push_back(tag);
-  FireTag(*tag);
-  if (cell != nullptr) FireTableCellTag(*table, *row, *cell, *tag);
+  fireTag(*tag);
+  if (cell != nullptr) fireTableCellTag(*table, *row, *cell, *tag);
 }
 
-void HtmlParser::RegisterLexems(TagLexemChecker& checker) {
-  checker.AddPair("<!--", "-->");
-  checker.AddPair("<script", "</script>");
+void HtmlParser::registerLexemes(LexemeChecker& checker) {
+  checker.addPair("<!--", "-->");
+  checker.addPair("<script", "</script>");
 }
 
-void HtmlParser::ResetResults() {
+void HtmlParser::resetResults() {
   m_allTags.clear();
   m_formsList.clear();
   m_linksList.clear();
@@ -373,17 +372,17 @@ HtmlTableCell* HtmlParser::currentCell(HtmlTable** table, HtmlTableRow** row) co
   return lastRow->m_rowCells.back();
 }
 
-const std::string& HtmlParser::InnerTextOf(const HtmlTag& tag) {
-  if (tag.TextNode()) return tag.RawSource();
-  const HtmlTag* next = tag.Successor();
-  if (next != nullptr && next->TextNode() && next->Enclosing() != tag.Enclosing()) return next->RawSource();
-  return tag.RawSource();
+const std::string& HtmlParser::innerTextOf(const HtmlTag& tag) {
+  if (tag.isTextNode()) return tag.rawSource();
+  const HtmlTag* next = tag.successor();
+  if (next != nullptr && next->isTextNode() && next->enclosing() != tag.enclosing()) return next->rawSource();
+  return tag.rawSource();
 }
 
 void HtmlParser::fillResultStrings() {
   for (const HtmlTag* tag : m_allTags) {
-    if (tag->Successor() != nullptr && tag->Successor()->TextNode() && SameTextAscii(tag->TagName(), "title")) {
-      m_documentTitle = InnerTextOf(*tag->Successor());
+    if (tag->successor() != nullptr && tag->successor()->isTextNode() && equalsNoCase(tag->tagName(), "title")) {
+      m_documentTitle = innerTextOf(*tag->successor());
       break;
     }
   }
@@ -391,55 +390,55 @@ void HtmlParser::fillResultStrings() {
   bool haveDescription = false;
   bool haveKeywords = false;
   for (const HtmlMetaTag* meta : m_metaList) {
-    if (!SameTextAscii(meta->TagName(), "meta")) continue;
-    const std::string& name = meta->AttrValue("name");
-    if (!haveAuthor && SameTextAscii(name, "author")) {
-      m_metaAuthor = meta->AttrValue("content");
+    if (!equalsNoCase(meta->tagName(), "meta")) continue;
+    const std::string& name = meta->attributeValue("name");
+    if (!haveAuthor && equalsNoCase(name, "author")) {
+      m_metaAuthor = meta->attributeValue("content");
       haveAuthor = true;
-    } else if (!haveDescription && SameTextAscii(name, "description")) {
-      m_metaDescription = meta->AttrValue("content");
+    } else if (!haveDescription && equalsNoCase(name, "description")) {
+      m_metaDescription = meta->attributeValue("content");
       haveDescription = true;
-    } else if (!haveKeywords && SameTextAscii(name, "keywords")) {
-      m_metaKeywords = meta->AttrValue("content");
+    } else if (!haveKeywords && equalsNoCase(name, "keywords")) {
+      m_metaKeywords = meta->attributeValue("content");
       haveKeywords = true;
     }
   }
 }
 
-void HtmlParser::FireTag(const HtmlTag& tag) {
-  if (OnParseTag) OnParseTag(*this, tag);
+void HtmlParser::fireTag(const HtmlTag& tag) {
+  if (onTag) onTag(*this, tag);
 }
-void HtmlParser::FireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute) {
-  if (OnParseAttribute) OnParseAttribute(*this, tag, attribute);
+void HtmlParser::fireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute) {
+  if (onAttribute) onAttribute(*this, tag, attribute);
 }
-void HtmlParser::FireForm(const HtmlForm& form) {
-  if (OnParseForm) OnParseForm(*this, form);
+void HtmlParser::fireForm(const HtmlForm& form) {
+  if (onForm) onForm(*this, form);
 }
-void HtmlParser::FireLink(const HtmlLink& link) {
-  if (OnParseLink) OnParseLink(*this, link);
+void HtmlParser::fireLink(const HtmlLink& link) {
+  if (onLink) onLink(*this, link);
 }
-void HtmlParser::FireFrame(const HtmlFrame& frame) {
-  if (OnParseFrame) OnParseFrame(*this, frame);
+void HtmlParser::fireFrame(const HtmlFrame& frame) {
+  if (onFrame) onFrame(*this, frame);
 }
-void HtmlParser::FireImage(const HtmlImage& image) {
-  if (OnParseImage) OnParseImage(*this, image);
+void HtmlParser::fireImage(const HtmlImage& image) {
+  if (onImage) onImage(*this, image);
 }
-void HtmlParser::FireFormControl(const HtmlForm& form, const HtmlTag& control) {
-  if (OnParseFormControl) OnParseFormControl(*this, form, control);
+void HtmlParser::fireFormControl(const HtmlForm& form, const HtmlTag& control) {
+  if (onFormControl) onFormControl(*this, form, control);
 }
-void HtmlParser::FireTable(const HtmlTable& table) {
-  if (OnParseTable) OnParseTable(*this, table);
+void HtmlParser::fireTable(const HtmlTable& table) {
+  if (onTable) onTable(*this, table);
 }
-void HtmlParser::FireTableRow(const HtmlTable& table, const HtmlTableRow& row) {
-  if (OnParseTableRow) OnParseTableRow(*this, table, row);
+void HtmlParser::fireTableRow(const HtmlTable& table, const HtmlTableRow& row) {
+  if (onTableRow) onTableRow(*this, table, row);
 }
-void HtmlParser::FireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell) {
-  if (OnParseTableCell) OnParseTableCell(*this, table, row, cell);
+void HtmlParser::fireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell) {
+  if (onTableCell) onTableCell(*this, table, row, cell);
 }
-void HtmlParser::FireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
+void HtmlParser::fireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
                                   const HtmlTag& tag) {
-  if (OnParseTableCellTag) OnParseTableCellTag(*this, table, row, cell, tag);
+  if (onTableCellTag) onTableCellTag(*this, table, row, cell, tag);
 }
-void HtmlParser::FireMetaTag(const HtmlMetaTag& meta) {
-  if (OnParseMetaTag) OnParseMetaTag(*this, meta);
+void HtmlParser::fireMetaTag(const HtmlMetaTag& meta) {
+  if (onMetaTag) onMetaTag(*this, meta);
 }

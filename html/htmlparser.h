@@ -3,7 +3,7 @@
 // It turns one 8-bit page into a flat sequence of tag and text objects and reports each one
 // through its On* callbacks as soon as it is complete. It builds no tree and validates
 // nothing: one stack of open elements tells it which element encloses the next object.
-// Comments and script bodies are skipped by a TagLexemChecker. Any bytes are accepted.
+// Comments and script bodies are skipped by a LexemeChecker. Any bytes are accepted.
 //
 // The objects of one parse live until the next parse; they are recycled between parses, so
 // a parser that reads many pages allocates almost nothing once it has warmed up.
@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "html/htmltag.h"
-#include "html/taglexemchecker.h"
+#include "html/lexemechecker.h"
 
-enum class HtmlParseMethod { pmAll = 0, pmTagsOnly = 1, pmTextOnly = 2 };
+enum class ParseMethod { All = 0, TagsOnly = 1, TextOnly = 2 };
 
 using ParseTagHandler = std::function<void(HtmlParser& Sender, const HtmlTag& ATag)>;
 using ParseAttributeHandler =
@@ -49,81 +49,81 @@ class HtmlParser {
   HtmlParser& operator=(const HtmlParser&) = delete;
 
   // Settings and general-purpose fields.
-  HtmlParseMethod ParseMethod = HtmlParseMethod::pmTagsOnly;
-  bool IncludeClosingTags = false;
-  int Tag = 0;  // free for the owner; the crawl keeps the slot number here
-  std::string Name;
+  ParseMethod parseMethod = ParseMethod::TagsOnly;
+  bool includeClosingTags = false;
+  int ownerId = 0;  // free for the owner; the crawl keeps the slot number here
+  std::string name;
 
-  // Events, raised synchronously from inside ParseDocument in document order.
-  ParseFormHandler OnParseForm;
-  ParseFormControlHandler OnParseFormControl;
-  ParseLinkHandler OnParseLink;
-  ParseImageHandler OnParseImage;
-  ParseAttributeHandler OnParseAttribute;
-  ParseTagHandler OnParseTag;
-  ParseTableHandler OnParseTable;
-  ParseTableCellHandler OnParseTableCell;
-  ParseTableCellTagHandler OnParseTableCellTag;
-  ParseTableRowHandler OnParseTableRow;
-  ParseFrameHandler OnParseFrame;
-  ParseMetaTagHandler OnParseMetaTag;
+  // Events, raised synchronously from inside parseDocument in document order.
+  ParseFormHandler onForm;
+  ParseFormControlHandler onFormControl;
+  ParseLinkHandler onLink;
+  ParseImageHandler onImage;
+  ParseAttributeHandler onAttribute;
+  ParseTagHandler onTag;
+  ParseTableHandler onTable;
+  ParseTableCellHandler onTableCell;
+  ParseTableCellTagHandler onTableCellTag;
+  ParseTableRowHandler onTableRow;
+  ParseFrameHandler onFrame;
+  ParseMetaTagHandler onMetaTag;
 
   // Parses one page. Objects of the previous parse are released first. Throws
   // std::logic_error when called from one of this parser's own handlers.
-  void ParseDocument(std::string_view text);
+  void parseDocument(std::string_view text);
 
   // The text a tag stands for: a text object's own text, else the text object right after
   // the tag when that one sits in a different element, else the tag's source.
-  static const std::string& InnerTextOf(const HtmlTag& tag);
+  static const std::string& innerTextOf(const HtmlTag& tag);
 
   // Results of the last parse.
-  const HtmlTagList& AllTags() const { return m_allTags; }
-  const HtmlFormList& FormsList() const { return m_formsList; }
-  const HtmlLinkList& LinksList() const { return m_linksList; }
-  const HtmlImageList& ImagesList() const { return m_imagesList; }
-  const HtmlTableList& TablesList() const { return m_tablesList; }
-  const HtmlFrameList& FramesList() const { return m_framesList; }
-  const HtmlMetaTagList& MetaList() const { return m_metaList; }
-  const std::string& DocumentTitle() const { return m_documentTitle; }
-  const std::string& MetaKeywords() const { return m_metaKeywords; }
-  const std::string& MetaDescription() const { return m_metaDescription; }
-  const std::string& MetaAuthor() const { return m_metaAuthor; }
+  const HtmlTagList& allTags() const { return m_allTags; }
+  const HtmlFormList& forms() const { return m_formsList; }
+  const HtmlLinkList& links() const { return m_linksList; }
+  const HtmlImageList& images() const { return m_imagesList; }
+  const HtmlTableList& tables() const { return m_tablesList; }
+  const HtmlFrameList& frames() const { return m_framesList; }
+  const HtmlMetaTagList& metaTags() const { return m_metaList; }
+  const std::string& documentTitle() const { return m_documentTitle; }
+  const std::string& metaKeywords() const { return m_metaKeywords; }
+  const std::string& metaDescription() const { return m_metaDescription; }
+  const std::string& metaAuthor() const { return m_metaAuthor; }
   // The link whose text is being read, or null.
-  HtmlLink* CurrentLink() const { return m_currentLink; }
+  HtmlLink* currentLink() const { return m_currentLink; }
   // Open tables, innermost last; empty outside a parse.
-  const HtmlTableList& TableStack() const { return m_tableStack; }
+  const HtmlTableList& tableStack() const { return m_tableStack; }
 
   // Event dispatch: each calls its handler only when one is assigned.
-  virtual void FireTag(const HtmlTag& tag);
-  virtual void FireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute);
-  virtual void FireForm(const HtmlForm& form);
-  virtual void FireLink(const HtmlLink& link);
-  virtual void FireFrame(const HtmlFrame& frame);
-  virtual void FireImage(const HtmlImage& image);
-  virtual void FireFormControl(const HtmlForm& form, const HtmlTag& control);
-  virtual void FireTable(const HtmlTable& table);
-  virtual void FireTableRow(const HtmlTable& table, const HtmlTableRow& row);
-  virtual void FireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell);
-  virtual void FireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
+  virtual void fireTag(const HtmlTag& tag);
+  virtual void fireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute);
+  virtual void fireForm(const HtmlForm& form);
+  virtual void fireLink(const HtmlLink& link);
+  virtual void fireFrame(const HtmlFrame& frame);
+  virtual void fireImage(const HtmlImage& image);
+  virtual void fireFormControl(const HtmlForm& form, const HtmlTag& control);
+  virtual void fireTable(const HtmlTable& table);
+  virtual void fireTableRow(const HtmlTable& table, const HtmlTableRow& row);
+  virtual void fireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell);
+  virtual void fireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
                                 const HtmlTag& tag);
-  virtual void FireMetaTag(const HtmlMetaTag& meta);
+  virtual void fireMetaTag(const HtmlMetaTag& meta);
 
  protected:
   // `position` is the 1-based position of the text's first character.
-  virtual void EmitText(std::string_view text, HtmlTag* enclosing, int position);
+  virtual void emitText(std::string_view text, HtmlTag* enclosing, int position);
   // Builds, registers and announces one tag from the text between '<' and '>'; null when
   // the text is empty. `endIndex` is the position of '>', `namePos` that of the name.
-  virtual HtmlTag* BuildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos);
-  // Makes an object of the class the name asks for and appends it to AllTags.
-  virtual HtmlTag* MakeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
+  virtual HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos);
+  // Makes an object of the class the name asks for and appends it to allTags.
+  virtual HtmlTag* makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
                                  int position);
-  virtual void ReadAttributes(HtmlTag& tag, std::string_view attrText, int position);
-  virtual void RegisterLexems(TagLexemChecker& checker);
-  virtual void ResetResults();
+  virtual void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
+  virtual void registerLexemes(LexemeChecker& checker);
+  virtual void resetResults();
 
   // Ordinary bytes are normally copied in runs; the byte-at-a-time path stays selectable so
   // that tests can hold the fast path against it.
-  void SetBulkScan(bool on) { m_bulkScan = on; }
+  void setBulkScan(bool on) { m_bulkScan = on; }
 
  private:
   friend class HtmlTag;
@@ -144,7 +144,7 @@ class HtmlParser {
   void finishTag(std::string_view text, std::size_t gtIndex);
   void fillResultStrings();
   bool textWanted() const {
-    return ParseMethod != HtmlParseMethod::pmTagsOnly || m_currentLink != nullptr;
+    return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr;
   }
 
   // Results.
@@ -164,7 +164,7 @@ class HtmlParser {
   HtmlLink* m_currentLink = nullptr;
   HtmlTableList m_tableStack;
   HtmlTagList m_openStack;
-  TagLexemChecker m_checker;
+  LexemeChecker m_checker;
   std::string m_tagBuf;
   std::string m_textBuf;
   std::string m_sourceBuf;

@@ -7,21 +7,21 @@ namespace {
 const std::string kEmpty;
 
 bool isFormControlName(std::string_view name) {
-  return SameTextAscii(name, "input") || SameTextAscii(name, "select") || SameTextAscii(name, "textarea");
+  return equalsNoCase(name, "input") || equalsNoCase(name, "select") || equalsNoCase(name, "textarea");
 }
 
 }  // namespace
 
-const HtmlAttribute* HtmlTag::FindAttribute(std::string_view name) const {
+const HtmlAttribute* HtmlTag::findAttribute(std::string_view name) const {
   for (const HtmlAttribute* attr : m_attrList) {
-    if (SameTextAscii(attr->AttrName, name)) return attr;
+    if (equalsNoCase(attr->name, name)) return attr;
   }
   return nullptr;
 }
 
-const std::string& HtmlTag::AttrValue(std::string_view name) const {
-  const HtmlAttribute* attr = FindAttribute(name);
-  return attr ? attr->AttrValue : kEmpty;
+const std::string& HtmlTag::attributeValue(std::string_view name) const {
+  const HtmlAttribute* attr = findAttribute(name);
+  return attr ? attr->value : kEmpty;
 }
 
 void HtmlTag::reset(HtmlParser* owner, HtmlTag* enclosing, int afterPos) {
@@ -45,78 +45,78 @@ void HtmlTag::reset(HtmlParser* owner, HtmlTag* enclosing, int afterPos) {
 }
 
 // Inputs, selects and text areas belong to the nearest form that encloses them.
-void HtmlTag::Announce(HtmlParser& parser) {
+void HtmlTag::announce(HtmlParser& parser) {
   if (m_enclosingForm == nullptr || !isFormControlName(m_tagName)) return;
   m_enclosingForm->m_formControls.push_back(this);
-  parser.FireFormControl(*m_enclosingForm, *this);
+  parser.fireFormControl(*m_enclosingForm, *this);
 }
 
-void HtmlForm::Attach(HtmlParser& parser) { parser.m_formsList.push_back(this); }
+void HtmlForm::attach(HtmlParser& parser) { parser.m_formsList.push_back(this); }
 
-void HtmlForm::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireForm(*this);
+void HtmlForm::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireForm(*this);
 }
 
-void HtmlLink::Attach(HtmlParser& parser) {
+void HtmlLink::attach(HtmlParser& parser) {
   parser.m_linksList.push_back(this);
   parser.m_currentLink = this;
 }
 
-void HtmlLink::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireLink(*this);
+void HtmlLink::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireLink(*this);
 }
 
-void HtmlFrame::Attach(HtmlParser& parser) { parser.m_framesList.push_back(this); }
+void HtmlFrame::attach(HtmlParser& parser) { parser.m_framesList.push_back(this); }
 
-void HtmlFrame::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireFrame(*this);
+void HtmlFrame::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireFrame(*this);
 }
 
-void HtmlImage::Attach(HtmlParser& parser) { parser.m_imagesList.push_back(this); }
+void HtmlImage::attach(HtmlParser& parser) { parser.m_imagesList.push_back(this); }
 
-void HtmlImage::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireImage(*this);
+void HtmlImage::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireImage(*this);
 }
 
-void HtmlTable::Attach(HtmlParser& parser) {
+void HtmlTable::attach(HtmlParser& parser) {
   parser.m_tablesList.push_back(this);
   parser.m_tableStack.push_back(this);
 }
 
-void HtmlTable::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireTable(*this);
+void HtmlTable::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireTable(*this);
 }
 
-void HtmlTableRow::Attach(HtmlParser& parser) {
+void HtmlTableRow::attach(HtmlParser& parser) {
   if (!parser.m_tableStack.empty()) parser.m_tableStack.back()->m_tableRows.push_back(this);
 }
 
-void HtmlTableRow::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  if (!parser.m_tableStack.empty()) parser.FireTableRow(*parser.m_tableStack.back(), *this);
+void HtmlTableRow::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  if (!parser.m_tableStack.empty()) parser.fireTableRow(*parser.m_tableStack.back(), *this);
 }
 
-void HtmlTableCell::Attach(HtmlParser& parser) {
+void HtmlTableCell::attach(HtmlParser& parser) {
   if (parser.m_tableStack.empty()) return;
   HtmlTable* table = parser.m_tableStack.back();
   if (!table->m_tableRows.empty()) table->m_tableRows.back()->m_rowCells.push_back(this);
 }
 
-void HtmlTableCell::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
+void HtmlTableCell::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
   if (parser.m_tableStack.empty()) return;
   HtmlTable* table = parser.m_tableStack.back();
-  if (!table->m_tableRows.empty()) parser.FireTableCell(*table, *table->m_tableRows.back(), *this);
+  if (!table->m_tableRows.empty()) parser.fireTableCell(*table, *table->m_tableRows.back(), *this);
 }
 
-void HtmlMetaTag::Attach(HtmlParser& parser) { parser.m_metaList.push_back(this); }
+void HtmlMetaTag::attach(HtmlParser& parser) { parser.m_metaList.push_back(this); }
 
-void HtmlMetaTag::Announce(HtmlParser& parser) {
-  HtmlTag::Announce(parser);
-  parser.FireMetaTag(*this);
+void HtmlMetaTag::announce(HtmlParser& parser) {
+  HtmlTag::announce(parser);
+  parser.fireMetaTag(*this);
 }

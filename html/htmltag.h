@@ -8,15 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/asciitext.h"
+
 class HtmlParser;
 class HtmlTag;
 
 // One attribute as written in the tag: quotes removed, nothing trimmed or case-folded.
 struct HtmlAttribute {
-  std::string AttrValue;
-  std::string AttrName;
-  HtmlTag* OwnerTag = nullptr;
-  int ValuePos = 0;  // 1-based position of the value's first character; 0 when there is no value
+  std::string value;
+  std::string name;
+  HtmlTag* ownerTag = nullptr;
+  int valuePos = 0;  // 1-based position of the value's first character; 0 when there is no value
 };
 
 // Which class an object is, so that the parser's hot paths need no dynamic_cast.
@@ -44,20 +46,6 @@ using HtmlTableRowList = std::vector<HtmlTableRow*>;
 using HtmlTableCellList = std::vector<HtmlTableCell*>;
 using HtmlAttributeList = std::vector<HtmlAttribute*>;
 
-// ASCII-only case-insensitive equality, the comparison HTML names use throughout. Inline,
-// because the tokenizer calls it for nearly every tag with a literal it can fold.
-inline bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
 class HtmlTag {
  public:
   explicit HtmlTag(HtmlTagKind kind = HtmlTagKind::Plain) : m_kind(kind) {}
@@ -65,29 +53,29 @@ class HtmlTag {
   HtmlTag(const HtmlTag&) = delete;
   HtmlTag& operator=(const HtmlTag&) = delete;
 
-  const HtmlAttributeList& AttrList() const { return m_attrList; }
-  const std::string& TagName() const { return m_tagName; }
-  HtmlTag* Enclosing() const { return m_enclosing; }
-  // Body and RawSource always hold the same text, so one string serves both.
-  const std::string& Body() const { return m_source; }
-  const std::string& RawSource() const { return m_source; }
-  bool TextNode() const { return m_textNode; }
-  HtmlParser* OwnerParser() const { return m_ownerParser; }
-  HtmlTag* Successor() const { return m_successor; }
-  bool EndTag() const { return m_endTag; }
-  int AfterPos() const { return m_afterPos; }
-  HtmlTagKind Kind() const { return m_kind; }
+  const HtmlAttributeList& attributes() const { return m_attrList; }
+  const std::string& tagName() const { return m_tagName; }
+  HtmlTag* enclosing() const { return m_enclosing; }
+  // body and rawSource always hold the same text, so one string serves both.
+  const std::string& body() const { return m_source; }
+  const std::string& rawSource() const { return m_source; }
+  bool isTextNode() const { return m_textNode; }
+  HtmlParser* ownerParser() const { return m_ownerParser; }
+  HtmlTag* successor() const { return m_successor; }
+  bool isEndTag() const { return m_endTag; }
+  int afterPos() const { return m_afterPos; }
+  HtmlTagKind kind() const { return m_kind; }
 
   // First attribute whose name equals `name` ignoring case, or null.
-  const HtmlAttribute* FindAttribute(std::string_view name) const;
+  const HtmlAttribute* findAttribute(std::string_view name) const;
   // Value of that attribute; empty when the attribute is missing.
-  const std::string& AttrValue(std::string_view name) const;
+  const std::string& attributeValue(std::string_view name) const;
 
   // Registers the object in the parser's lists.
-  virtual void Attach(HtmlParser& parser) {}
-  // Raises the events that follow OnParseTag; the base runs the form-control check only.
-  virtual void Announce(HtmlParser& parser);
-  virtual bool IsCellContent() const { return true; }
+  virtual void attach(HtmlParser& parser) {}
+  // Raises the events that follow onTag; the base runs the form-control check only.
+  virtual void announce(HtmlParser& parser);
+  virtual bool isCellContent() const { return true; }
 
  private:
   friend class HtmlParser;
@@ -105,7 +93,7 @@ class HtmlTag {
   HtmlParser* m_ownerParser = nullptr;
   HtmlTag* m_successor = nullptr;
   int m_afterPos = 0;
-  // Nearest HtmlForm up the Enclosing chain, cached so that the form-control check is O(1)
+  // Nearest HtmlForm up the enclosing chain, cached so that the form-control check is O(1)
   // even in deeply nested pages.
   HtmlForm* m_enclosingForm = nullptr;
 };
@@ -113,9 +101,9 @@ class HtmlTag {
 class HtmlForm final : public HtmlTag {
  public:
   HtmlForm() : HtmlTag(HtmlTagKind::Form) {}
-  const HtmlTagList& FormControls() const { return m_formControls; }
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  const HtmlTagList& controls() const { return m_formControls; }
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 
  private:
   friend class HtmlTag;
@@ -126,11 +114,11 @@ class HtmlForm final : public HtmlTag {
 class HtmlLink final : public HtmlTag {
  public:
   HtmlLink() : HtmlTag(HtmlTagKind::Link) {}
-  const HtmlTagList& LinkTags() const { return m_linkTags; }
+  const HtmlTagList& linkTags() const { return m_linkTags; }
   // The link's target: its "href" value, empty when absent.
-  const std::string& Href() const { return AttrValue("href"); }
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  const std::string& href() const { return attributeValue("href"); }
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 
  private:
   friend class HtmlParser;
@@ -141,23 +129,23 @@ class HtmlLink final : public HtmlTag {
 class HtmlFrame final : public HtmlTag {
  public:
   HtmlFrame() : HtmlTag(HtmlTagKind::Frame) {}
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 };
 
 class HtmlImage final : public HtmlTag {
  public:
   HtmlImage() : HtmlTag(HtmlTagKind::Image) {}
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 };
 
 class HtmlTable final : public HtmlTag {
  public:
   HtmlTable() : HtmlTag(HtmlTagKind::Table) {}
-  const HtmlTableRowList& TableRows() const { return m_tableRows; }
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  const HtmlTableRowList& rows() const { return m_tableRows; }
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 
  private:
   friend class HtmlTableRow;
@@ -170,10 +158,10 @@ class HtmlTable final : public HtmlTag {
 class HtmlTableRow final : public HtmlTag {
  public:
   HtmlTableRow() : HtmlTag(HtmlTagKind::TableRow) {}
-  const HtmlTableCellList& RowCells() const { return m_rowCells; }
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
-  bool IsCellContent() const override { return false; }
+  const HtmlTableCellList& cells() const { return m_rowCells; }
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
+  bool isCellContent() const override { return false; }
 
  private:
   friend class HtmlTableCell;
@@ -185,10 +173,10 @@ class HtmlTableRow final : public HtmlTag {
 class HtmlTableCell final : public HtmlTag {
  public:
   HtmlTableCell() : HtmlTag(HtmlTagKind::TableCell) {}
-  const HtmlTagList& CellTags() const { return m_cellTags; }
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
-  bool IsCellContent() const override { return false; }
+  const HtmlTagList& cellTags() const { return m_cellTags; }
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
+  bool isCellContent() const override { return false; }
 
  private:
   friend class HtmlParser;
@@ -199,6 +187,6 @@ class HtmlTableCell final : public HtmlTag {
 class HtmlMetaTag final : public HtmlTag {
  public:
   HtmlMetaTag() : HtmlTag(HtmlTagKind::MetaTag) {}
-  void Attach(HtmlParser& parser) override;
-  void Announce(HtmlParser& parser) override;
+  void attach(HtmlParser& parser) override;
+  void announce(HtmlParser& parser) override;
 };

@@ -185,7 +185,7 @@ bool parseHex(std::string_view s, std::uint32_t& value) {
 
 }  // namespace
 
-void AppendUnitAsUtf8(std::string& out, char16_t unit) {
+void appendUnitAsUtf8(std::string& out, char16_t unit) {
   if (unit < 0x80) {
     out.push_back(static_cast<char>(unit));
   } else if (unit < 0x800) {
@@ -198,30 +198,30 @@ void AppendUnitAsUtf8(std::string& out, char16_t unit) {
   }
 }
 
-bool CodePageAvailable(int codePage) {
+bool codePageAvailable(int codePage) {
   return codePage == kSystemCodePage || converterFor(codePage) != nullptr;
 }
 
-std::string CodePageToUtf8(std::string_view bytes, int codePage) {
+std::string codePageToUtf8(std::string_view bytes, int codePage) {
   if (bytes.empty()) return {};
-  if (codePage == kSystemCodePage) return Cp1252ToUtf8(bytes);
+  if (codePage == kSystemCodePage) return cp1252ToUtf8(bytes);
   iconv_t cd = converterFor(codePage);
   if (cd == nullptr) return {};
   std::string out;
-  for (const char16_t unit : toUnits(cd, bytes)) AppendUnitAsUtf8(out, unit);
+  for (const char16_t unit : toUnits(cd, bytes)) appendUnitAsUtf8(out, unit);
   return out;
 }
 
-std::string Cp1252ToUtf8(std::string_view text) {
+std::string cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (const char c : text) AppendUnitAsUtf8(out, cp1252ToUnit(static_cast<unsigned char>(c)));
+  for (const char c : text) appendUnitAsUtf8(out, cp1252ToUnit(static_cast<unsigned char>(c)));
   return out;
 }
 
 // Well-formed sequences (a three-byte surrogate half counts as one) become their character
 // or '?'; every byte of a malformed sequence becomes '?'.
-std::string Utf8ToCp1252(std::string_view text) {
+std::string utf8ToCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -261,7 +261,7 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
-std::string DecodeReferences(std::string_view text) {
+std::string decodeReferences(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   constexpr std::size_t kMaxDistance = 12;  // from '&' to ';'
@@ -289,9 +289,9 @@ std::string DecodeReferences(std::string_view text) {
     const std::string_view body = text.substr(i + 1, semi - i - 1);
     bool decoded = false;
     if (body.empty() || body[0] != '#') {
-      const int cp = LookupEntity(body);
+      const int cp = lookupEntity(body);
       if (cp >= 0) {
-        AppendUnitAsUtf8(out, static_cast<char16_t>(cp));
+        appendUnitAsUtf8(out, static_cast<char16_t>(cp));
         decoded = true;
       }
     } else {
@@ -299,7 +299,7 @@ std::string DecodeReferences(std::string_view text) {
       const bool valid = (body.size() >= 2 && body[1] == 'x') ? parseHex(body.substr(2), value)
                                                               : parseInteger(body.substr(1), value);
       if (valid) {
-        AppendUnitAsUtf8(out, static_cast<char16_t>(value & 0xFFFF));  // low 16 bits only
+        appendUnitAsUtf8(out, static_cast<char16_t>(value & 0xFFFF));  // low 16 bits only
         decoded = true;
       }
     }
@@ -313,12 +313,12 @@ std::string DecodeReferences(std::string_view text) {
   return out;
 }
 
-std::string DecodeReferences8(std::string_view text) {
+std::string decodeReferencesCp1252(std::string_view text) {
   if (text.find('&') == std::string_view::npos) return std::string(text);  // nothing to decode
-  return Utf8ToCp1252(DecodeReferences(Cp1252ToUtf8(text)));
+  return utf8ToCp1252(decodeReferences(cp1252ToUtf8(text)));
 }
 
-std::u16string Utf8ToWide(std::string_view bytes) {
+std::u16string utf8ToUtf16(std::string_view bytes) {
   static constexpr std::array<std::uint32_t, 6> kOffsets{0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
   std::u16string out;
   out.reserve(bytes.size());

@@ -42,7 +42,7 @@ template <typename Out>
 void emitCsv(Out& out, const RowTable& rows, GridLines lines, const CsvProgress& progress)
 {
     std::array<std::string_view, kGridColumnCount> cells;
-    const std::vector<GridColumnInfo> columns = BuildGridColumns();
+    const std::vector<GridColumnInfo> columns = buildGridColumns();
     for (size_t c = 0; c < cells.size(); ++c)
         cells[c] = columns[c].caption;
     emitCsvRow(out, cells);
@@ -51,8 +51,8 @@ void emitCsv(Out& out, const RowTable& rows, GridLines lines, const CsvProgress&
     std::string caption;
     int32_t filled = 0;
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        status = CellText(row, static_cast<int>(GridColumn::Status));
+        const ResultRow& row = rows[index];
+        status = cellText(row, static_cast<int>(GridColumn::Status));
         for (int c = 0; c < kGridColumnCount; ++c)
             cells[static_cast<size_t>(c)] = c == static_cast<int>(GridColumn::Status) ? std::string_view(status) : cellField(row, c);
         emitCsvRow(out, cells);
@@ -86,7 +86,7 @@ void appendCsvRow(std::string& out, std::span<const std::string_view> cells)
     emitCsvRow(out, cells);
 }
 
-std::string BuildCsvText(const RowTable& rows, GridLines lines, const CsvProgress& progress)
+std::string buildCsvText(const RowTable& rows, GridLines lines, const CsvProgress& progress)
 {
     std::string text;
     text.reserve(200 + lines.size() * 200);
@@ -96,7 +96,7 @@ std::string BuildCsvText(const RowTable& rows, GridLines lines, const CsvProgres
 
 // The progress reaches "Writing to file..." before the last bytes go out, as the caption
 // promises; the table itself is never held twice.
-void WriteCsvFile(const std::string& fileName, const RowTable& rows, GridLines lines, const CsvProgress& progress)
+void writeCsvFile(const std::string& fileName, const RowTable& rows, GridLines lines, const CsvProgress& progress)
 {
     AtomicFile file(fileName);
     emitCsv(file, rows, lines, progress);

@@ -21,7 +21,7 @@ std::string encodeCsvCell(std::string_view text);
 void appendCsvRow(std::string& out, std::span<const std::string_view> cells);
 
 // The whole file's bytes.
-std::string BuildCsvText(const RowTable& rows, GridLines lines, const CsvProgress& progress = {});
+std::string buildCsvText(const RowTable& rows, GridLines lines, const CsvProgress& progress = {});
 
-// WriteCsvFile: builds the table and replaces fileName with it; throws FileError.
-void WriteCsvFile(const std::string& fileName, const RowTable& rows, GridLines lines, const CsvProgress& progress = {});
+// Builds the table and replaces fileName with it; throws FileError.
+void writeCsvFile(const std::string& fileName, const RowTable& rows, GridLines lines, const CsvProgress& progress = {});

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-HandOffResult TakeHandOffFile(const std::string& folder, const std::function<void(const std::string&)>& insert)
+HandOffResult takeHandOffFile(const std::string& folder, const std::function<void(const std::string&)>& insert)
 {
     HandOffResult result;
     const std::string path = (std::filesystem::path(folder) / kHandOffFileName).string();

@@ -18,11 +18,11 @@ struct HandOffResult {
     HandOffStatus status = HandOffStatus::NoFile;
     int entries = 0;     // lines offered to the queue
     std::string problem; // the reason when the file could not be read or deleted
-    // HandOffPending: a list was taken, so the first showing of the window runs it.
+    // A list was taken, so the first showing of the window runs it.
     bool pending() const { return status == HandOffStatus::Taken || status == HandOffStatus::TakenKept; }
 };
 
 // Takes folder/temporary.dat: offers every non-empty line to insert (the queue's own
 // insertion rule decides about duplicates) and deletes the file. Never throws for a file
 // that cannot be read or deleted, so start-up always goes on.
-HandOffResult TakeHandOffFile(const std::string& folder, const std::function<void(const std::string&)>& insert);
+HandOffResult takeHandOffFile(const std::string& folder, const std::function<void(const std::string&)>& insert);

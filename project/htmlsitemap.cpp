@@ -64,20 +64,20 @@ std::string buildLinkLine(std::string_view url, std::string_view caption)
     return out;
 }
 
-std::string BuildHtmlSitemap(const RowTable& rows, GridLines lines, bool titleInLink, std::string_view date)
+std::string buildHtmlSitemap(const RowTable& rows, GridLines lines, bool titleInLink, std::string_view date)
 {
     // The texts are put straight into place rather than by replacing markers, so a URL or
     // title that happens to contain a marker's name is written as it is.
     std::string links;
     int32_t count = 0;
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        if (!IsSitemapPage(row))
+        const ResultRow& row = rows[index];
+        if (!isSitemapPage(row))
             continue;
-        std::string_view caption = row.Url;
+        std::string_view caption = row.url;
         if (titleInLink)
-            caption = row.Title.empty() ? kNoTitle : std::string_view(row.Title);
-        appendLinkLine(links, row.Url, caption);
+            caption = row.title.empty() ? kNoTitle : std::string_view(row.title);
+        appendLinkLine(links, row.url, caption);
         links.append("\r\n");
         ++count;
     }
@@ -102,26 +102,26 @@ std::string BuildHtmlSitemap(const RowTable& rows, GridLines lines, bool titleIn
     return page;
 }
 
-void WriteHtmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines, bool titleInLink,
+void writeHtmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines, bool titleInLink,
                       std::string_view date)
 {
-    writeFileAtomically(fileName, BuildHtmlSitemap(rows, lines, titleInLink, date));
+    writeFileAtomically(fileName, buildHtmlSitemap(rows, lines, titleInLink, date));
 }
 
-std::string BuildUrlList(const RowTable& rows, GridLines lines)
+std::string buildUrlList(const RowTable& rows, GridLines lines)
 {
     std::string text;
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        if (IsSitemapPage(row)) {
-            appendWithCrLf(text, row.Url);
+        const ResultRow& row = rows[index];
+        if (isSitemapPage(row)) {
+            appendWithCrLf(text, row.url);
             text.append("\r\n");
         }
     }
     return text;
 }
 
-void WriteUrlList(const std::string& fileName, const RowTable& rows, GridLines lines)
+void writeUrlList(const std::string& fileName, const RowTable& rows, GridLines lines)
 {
-    writeFileAtomically(fileName, BuildUrlList(rows, lines));
+    writeFileAtomically(fileName, buildUrlList(rows, lines));
 }

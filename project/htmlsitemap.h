@@ -16,14 +16,14 @@ std::string escapeHtmlLinkText(std::string_view text);
 std::string buildLinkLine(std::string_view url, std::string_view caption);
 
 // The whole page. date is today's date in the user's short format, supplied by the caller.
-std::string BuildHtmlSitemap(const RowTable& rows, GridLines lines, bool titleInLink, std::string_view date);
+std::string buildHtmlSitemap(const RowTable& rows, GridLines lines, bool titleInLink, std::string_view date);
 
-// WriteHtmlSitemap: builds the page and replaces fileName with it; throws FileError.
-void WriteHtmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines, bool titleInLink,
+// builds the page and replaces fileName with it; throws FileError.
+void writeHtmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines, bool titleInLink,
                       std::string_view date);
 
 // The URLs of the sitemap pages, each followed by CR LF (no rows: no bytes at all).
-std::string BuildUrlList(const RowTable& rows, GridLines lines);
+std::string buildUrlList(const RowTable& rows, GridLines lines);
 
 // Writes the URL list to fileName; throws FileError.
-void WriteUrlList(const std::string& fileName, const RowTable& rows, GridLines lines);
+void writeUrlList(const std::string& fileName, const RowTable& rows, GridLines lines);

@@ -1,5 +1,7 @@
 #include "project/reportfile.h"
 
+#include "base/asciitext.h"
+
 #include "project/textfile.h"
 #include "view/gridcolumns.h"
 
@@ -38,24 +40,13 @@ void appendTrailer(Out& out, std::string_view key, std::string_view value)
     appendField(out, value);
 }
 
-bool startsWithFolded(std::string_view line, std::string_view key)
-{
-    if (line.size() < key.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        if (foldAscii(static_cast<unsigned char>(line[i])) != foldAscii(static_cast<unsigned char>(key[i])))
-            return false;
-    }
-    return true;
-}
-
 // The line holding key among the last lines, searched from the end; the second member is
 // false when the lookup fails.
 std::pair<std::optional<size_t>, bool> findReportLine(std::string_view key, std::span<const std::string_view> lines)
 {
     const size_t first = lines.size() > kTrailerSearch ? lines.size() - kTrailerSearch : 0;
     for (size_t i = lines.size(); i > first; --i) {
-        if (startsWithFolded(lines[i - 1], key))
+        if (startsWithNoCase(lines[i - 1], key))
             return {i - 1, true};
     }
     return {std::nullopt, lines.size() >= kTrailerSearch};
@@ -94,7 +85,7 @@ struct SettingsPart {
 SettingsPart readSettingsPart(std::span<const std::string_view> lines, ReportValues& values, ProjectSettings& settings)
 {
     SettingsPart part;
-    auto lookup = [&](std::string_view key) { return FindReportValue(key, lines); };
+    auto lookup = [&](std::string_view key) { return findReportValue(key, lines); };
 
     const auto startUrl = lookup("Start URL");
     if (!startUrl)
@@ -162,17 +153,17 @@ void emitReport(Out& out, const RowTable& rows, GridLines lines, const ReportVal
 {
     char status[16];
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        appendField(out, row.Url);
-        appendField(out, row.Title);
-        appendField(out, row.ContentType);
-        const auto written = std::to_chars(status, status + sizeof status, row.Status);
+        const ResultRow& row = rows[index];
+        appendField(out, row.url);
+        appendField(out, row.title);
+        appendField(out, row.contentType);
+        const auto written = std::to_chars(status, status + sizeof status, row.status);
         appendField(out, std::string_view(status, static_cast<size_t>(written.ptr - status)));
-        appendField(out, row.Reason);
-        appendField(out, row.RedirectedTo);
-        appendField(out, row.LastModified);
-        appendField(out, row.ChangeFrequency);
-        appendField(out, row.Priority);
+        appendField(out, row.reason);
+        appendField(out, row.redirectedTo);
+        appendField(out, row.lastModified);
+        appendField(out, row.changeFrequency);
+        appendField(out, row.priority);
     }
     std::string filter;
     for (const std::string& exclusion : settings.exclusions) {
@@ -191,7 +182,7 @@ void emitReport(Out& out, const RowTable& rows, GridLines lines, const ReportVal
 
 } // namespace
 
-std::string BuildReportText(const RowTable& rows, GridLines lines, const ReportValues& values,
+std::string buildReportText(const RowTable& rows, GridLines lines, const ReportValues& values,
                             const ProjectSettings& settings)
 {
     std::string text;
@@ -200,7 +191,7 @@ std::string BuildReportText(const RowTable& rows, GridLines lines, const ReportV
     return text;
 }
 
-void WriteReportFile(const std::string& fileName, const RowTable& rows, GridLines lines, const ReportValues& values,
+void writeReportFile(const std::string& fileName, const RowTable& rows, GridLines lines, const ReportValues& values,
                      const ProjectSettings& settings)
 {
     AtomicFile file(fileName);
@@ -208,7 +199,7 @@ void WriteReportFile(const std::string& fileName, const RowTable& rows, GridLine
     file.commit();
 }
 
-std::optional<std::string> FindReportValue(std::string_view key, std::span<const std::string_view> lines)
+std::optional<std::string> findReportValue(std::string_view key, std::span<const std::string_view> lines)
 {
     const auto [line, found] = findReportLine(key, lines);
     if (!found)
@@ -243,14 +234,14 @@ std::optional<bool> parseReportBool(std::string_view text)
 {
     if (const auto number = parseReportInteger(text))
         return *number != 0;
-    if (text.size() == 4 && startsWithFolded(text, "true"))
+    if (equalsNoCase(text, "true"))
         return true;
-    if (text.size() == 5 && startsWithFolded(text, "false"))
+    if (equalsNoCase(text, "false"))
         return false;
     return std::nullopt;
 }
 
-int32_t LoadReportText(std::string_view text, RowTable& rows, ReportValues& values, ProjectSettings& settings,
+int32_t loadReportText(std::string_view text, RowTable& rows, ReportValues& values, ProjectSettings& settings,
                        const ReportLoadHooks& hooks)
 {
     // The trailer lookup only ever sees the last 20 lines: one pass keeps them and counts
@@ -283,7 +274,7 @@ int32_t LoadReportText(std::string_view text, RowTable& rows, ReportValues& valu
     LineCursor cursor(text);
     size_t lineIndex = 0;
     for (int32_t i = 0; i < part.rowCount; ++i) {
-        trow& row = rows.beginAppend();
+        ResultRow& row = rows.beginAppend();
         auto field = [&]() -> std::string_view {
             std::string_view line;
             if (lineIndex >= available || !cursor.next(line)) {
@@ -293,33 +284,33 @@ int32_t LoadReportText(std::string_view text, RowTable& rows, ReportValues& valu
             ++lineIndex;
             return line;
         };
-        row.Url = field();
-        row.Title = field();
-        row.ContentType = field();
+        row.url = field();
+        row.title = field();
+        row.contentType = field();
         const std::string_view statusText = field();
         const auto status = parseReportInteger(statusText);
         if (!status) {
             row.reset();
             throw ReportError("'" + std::string(statusText) + "' is not a valid integer value");
         }
-        row.Status = *status;
-        row.Reason = field();
-        row.RedirectedTo = field();
-        row.LastModified = field();
-        row.ChangeFrequency = field();
-        row.Priority = field();
+        row.status = *status;
+        row.reason = field();
+        row.redirectedTo = field();
+        row.lastModified = field();
+        row.changeFrequency = field();
+        row.priority = field();
         const int32_t index = rows.commitAppend();
         if (hooks.addLine)
             hooks.addLine(index);
     }
-    return rows.RowCount();
+    return rows.rowCount();
 }
 
-int32_t ReadReportFile(const std::string& fileName, RowTable& rows, ReportValues& values, ProjectSettings& settings,
+int32_t readReportFile(const std::string& fileName, RowTable& rows, ReportValues& values, ProjectSettings& settings,
                        const ReportLoadHooks& hooks)
 {
     const FileBytes bytes(fileName);
-    return LoadReportText(bytes.view(), rows, values, settings, hooks);
+    return loadReportText(bytes.view(), rows, values, settings, hooks);
 }
 
 ReportStatusPanels reportStatusPanels(int32_t lineCount, int32_t pagesInSitemap, std::string_view statusText)

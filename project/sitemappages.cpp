@@ -1,19 +1,21 @@
 #include "project/sitemappages.h"
 
+#include "base/asciitext.h"
+
 #include "view/gridcolumns.h"
 
-bool IsSitemapPage(const trow& row)
+bool isSitemapPage(const ResultRow& row)
 {
-    return row.Status == 200 && containsTextCi(row.ContentType);
+    return row.status == 200 && containsNoCase(row.contentType, "text");
 }
 
-std::vector<std::string> CollectSitemapRows(const RowTable& rows, GridLines lines, SitemapField field)
+std::vector<std::string> collectSitemapRows(const RowTable& rows, GridLines lines, SitemapField field)
 {
     std::vector<std::string> out;
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        if (IsSitemapPage(row))
-            out.push_back(field == SitemapField::Url ? row.Url : row.Title);
+        const ResultRow& row = rows[index];
+        if (isSitemapPage(row))
+            out.push_back(field == SitemapField::Url ? row.url : row.title);
     }
     return out;
 }
@@ -22,6 +24,6 @@ int32_t countSitemapPages(const RowTable& rows, GridLines lines)
 {
     int32_t count = 0;
     for (const int32_t index : lines)
-        count += IsSitemapPage(rows[index]) ? 1 : 0;
+        count += isSitemapPage(rows[index]) ? 1 : 0;
     return count;
 }

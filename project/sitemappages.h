@@ -15,12 +15,12 @@
 using GridLines = std::span<const int32_t>;
 
 // A sitemap page: status exactly 200 and a content type holding "text" in any letter case.
-bool IsSitemapPage(const trow& row);
+bool isSitemapPage(const ResultRow& row);
 
 enum class SitemapField { Url, Title };
 
 // The Url (or Title) of every line whose row is a sitemap page, in display order.
-std::vector<std::string> CollectSitemapRows(const RowTable& rows, GridLines lines, SitemapField field);
+std::vector<std::string> collectSitemapRows(const RowTable& rows, GridLines lines, SitemapField field);
 
 // The number of sitemap pages among the lines.
 int32_t countSitemapPages(const RowTable& rows, GridLines lines);

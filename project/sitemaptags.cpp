@@ -16,29 +16,29 @@ std::string formatTagDate(int year, int month, int day)
     return text;
 }
 
-void StampNewRowTags(const TagSettings& tags, trow& row)
+void stampRowTags(const TagSettings& tags, ResultRow& row)
 {
-    row.LastModified = tags.lastModifiedOn ? tags.lastModified : std::string();
-    row.ChangeFrequency = tags.changeFrequencyOn ? tags.changeFrequency : std::string();
-    row.Priority = tags.priorityOn ? tags.priority : std::string();
+    row.lastModified = tags.lastModifiedOn ? tags.lastModified : std::string();
+    row.changeFrequency = tags.changeFrequencyOn ? tags.changeFrequency : std::string();
+    row.priority = tags.priorityOn ? tags.priority : std::string();
 }
 
-int32_t ApplyUrlTag(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
+int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
                     GridLines lines, std::span<const uint8_t> selected, bool& projectModified)
 {
-    if (rows.RowCount() > 0)
+    if (rows.rowCount() > 0)
         projectModified = true;
 
-    std::string trow::*field = nullptr;
+    std::string ResultRow::*field = nullptr;
     bool on = false;
     if (tagName == kTagLastMod) {
-        field = &trow::LastModified;
+        field = &ResultRow::lastModified;
         on = tags.lastModifiedOn;
     } else if (tagName == kTagChangeFreq) {
-        field = &trow::ChangeFrequency;
+        field = &ResultRow::changeFrequency;
         on = tags.changeFrequencyOn;
     } else if (tagName == kTagPriority) {
-        field = &trow::Priority;
+        field = &ResultRow::priority;
         on = tags.priorityOn;
     } else {
         return 0;

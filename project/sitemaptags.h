@@ -15,7 +15,7 @@ inline constexpr std::array<std::string_view, 7> kChangeFrequencies{
 inline constexpr std::array<std::string_view, 11> kPriorities{
     "1", "0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3", "0.2", "0.1", "0.0"};
 
-// Tag names that ApplyUrlTag understands.
+// Tag names that applyTagToRows understands.
 inline constexpr std::string_view kTagLastMod = "lastmod";
 inline constexpr std::string_view kTagChangeFreq = "changefreq";
 inline constexpr std::string_view kTagPriority = "priority";
@@ -37,13 +37,13 @@ struct TagSettings {
 // Four-digit year, two-digit month and day: 2024-03-05.
 std::string formatTagDate(int year, int month, int day);
 
-// StampNewRowTags: writes the three tags on a row being appended; an unticked tag is empty.
-void StampNewRowTags(const TagSettings& tags, trow& row);
+// Writes the three tags on a row being appended; an unticked tag is empty.
+void stampRowTags(const TagSettings& tags, ResultRow& row);
 
-// ApplyUrlTag: writes value into the named tag of every eligible line's row (every line, or
+// Writes value into the named tag of every eligible line's row (every line, or
 // only the selected ones when selectedRowsOnly is on), and clears it again when the tag's
 // box is not ticked. selected runs parallel to lines (GridModel::selectedFlags()). Sets
 // projectModified when the table has rows; returns the number of rows written. The caller
 // repaints the grid.
-int32_t ApplyUrlTag(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
+int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
                     GridLines lines, std::span<const uint8_t> selected, bool& projectModified);

@@ -62,7 +62,7 @@ AtomicFile::AtomicFile(std::string path)
 {
     const std::filesystem::path target(m_path);
     if (target.filename().empty())
-        throw FileError(CannotCreateFileMessage(m_path, EISDIR));
+        throw FileError(cannotCreateFileMessage(m_path, EISDIR));
     // A hidden name beside the destination; built step by step because g++ 12 warns
     // wrongly about "." + std::string at -O3.
     std::string name(".");
@@ -72,7 +72,7 @@ AtomicFile::AtomicFile(std::string path)
     const mode_t mode = modeFor(m_path);
     m_fd = ::mkstemp(m_temp.data());
     if (m_fd < 0)
-        throw FileError(CannotCreateFileMessage(m_path, errno));
+        throw FileError(cannotCreateFileMessage(m_path, errno));
     if (::fchmod(m_fd, mode) != 0)
         fail(errno);
     m_buffer.reserve(kFileBuffer);
@@ -91,7 +91,7 @@ void AtomicFile::fail(int error)
     ::close(m_fd);
     m_fd = -1;
     ::unlink(m_temp.c_str());
-    throw FileError(CannotCreateFileMessage(m_path, error));
+    throw FileError(cannotCreateFileMessage(m_path, error));
 }
 
 void AtomicFile::flush()
@@ -131,12 +131,12 @@ void AtomicFile::commit()
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(m_temp.c_str());
-        throw FileError(CannotCreateFileMessage(m_path, error));
+        throw FileError(cannotCreateFileMessage(m_path, error));
     }
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         const int error = errno;
         ::unlink(m_temp.c_str());
-        throw FileError(CannotCreateFileMessage(m_path, error));
+        throw FileError(cannotCreateFileMessage(m_path, error));
     }
 }
 
@@ -154,13 +154,13 @@ int openForReading(const std::string& path, off_t& size)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FileError(CannotOpenFileMessage(path, errno));
+        throw FileError(cannotOpenFileMessage(path, errno));
     Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw FileError(CannotOpenFileMessage(path, errno));
+        throw FileError(cannotOpenFileMessage(path, errno));
     if (S_ISDIR(st.st_mode))
-        throw FileError(CannotOpenFileMessage(path, EISDIR));
+        throw FileError(cannotOpenFileMessage(path, EISDIR));
     file.fd = -1; // handed to the caller
     size = st.st_size;
     return fd;
@@ -184,7 +184,7 @@ std::string readWholeFile(const std::string& path)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError(CannotOpenFileMessage(path, errno));
+            throw FileError(cannotOpenFileMessage(path, errno));
         }
         if (got == 0)
             break;
@@ -234,7 +234,7 @@ FileBytes::FileBytes(const std::string& path)
     for (;;) {
         void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED)
-            throw FileError(CannotOpenFileMessage(path, errno));
+            throw FileError(cannotOpenFileMessage(path, errno));
         if (m_data) {
             std::memcpy(memory, m_data, m_size);
             ::munmap(m_data, m_capacity);
@@ -249,7 +249,7 @@ FileBytes::FileBytes(const std::string& path)
                 const int error = errno;
                 ::munmap(m_data, m_capacity);
                 m_data = nullptr;
-                throw FileError(CannotOpenFileMessage(path, error));
+                throw FileError(cannotOpenFileMessage(path, error));
             }
             if (got == 0)
                 return;

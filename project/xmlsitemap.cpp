@@ -52,15 +52,15 @@ void emitXmlSitemap(Out& out, const RowTable& rows, GridLines lines)
 {
     out.append(kHead);
     for (const int32_t index : lines) {
-        const trow& row = rows[index];
-        if (!IsSitemapPage(row))
+        const ResultRow& row = rows[index];
+        if (!isSitemapPage(row))
             continue;
         out.append("<url>\r\n<loc>");
-        appendEscapedUrl(out, row.Url);
+        appendEscapedUrl(out, row.url);
         out.append("</loc>\r\n");
-        appendTag(out, "<lastmod>", row.LastModified, "</lastmod>\r\n");
-        appendTag(out, "<changefreq>", row.ChangeFrequency, "</changefreq>\r\n");
-        appendTag(out, "<priority>", row.Priority, "</priority>\r\n");
+        appendTag(out, "<lastmod>", row.lastModified, "</lastmod>\r\n");
+        appendTag(out, "<changefreq>", row.changeFrequency, "</changefreq>\r\n");
+        appendTag(out, "<priority>", row.priority, "</priority>\r\n");
         out.append("</url>\r\n");
     }
     out.append(kTail);
@@ -75,7 +75,7 @@ std::string escapeSitemapUrl(std::string_view url)
     return out;
 }
 
-std::string BuildXmlSitemap(const RowTable& rows, GridLines lines)
+std::string buildXmlSitemap(const RowTable& rows, GridLines lines)
 {
     std::string text;
     text.reserve(kHead.size() + kTail.size() + lines.size() * 160);
@@ -83,7 +83,7 @@ std::string BuildXmlSitemap(const RowTable& rows, GridLines lines)
     return text;
 }
 
-void WriteXmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines)
+void writeXmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines)
 {
     AtomicFile file(fileName);
     emitXmlSitemap(file, rows, lines);

@@ -10,7 +10,7 @@
 std::string escapeSitemapUrl(std::string_view url);
 
 // The whole file's bytes: the fixed template with one url element per sitemap page.
-std::string BuildXmlSitemap(const RowTable& rows, GridLines lines);
+std::string buildXmlSitemap(const RowTable& rows, GridLines lines);
 
-// WriteXmlSitemap: builds the sitemap and replaces fileName with it; throws FileError.
-void WriteXmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines);
+// Builds the sitemap and replaces fileName with it; throws FileError.
+void writeXmlSitemap(const std::string& fileName, const RowTable& rows, GridLines lines);

@@ -74,17 +74,17 @@ bool writeAll(int fd, std::string_view content)
 
 } // namespace
 
-std::string CannotOpenFileMessage(const fs::path& path, int errorNumber)
+std::string cannotOpenFileMessage(const fs::path& path, int errorNumber)
 {
     return "Cannot open file \"" + fullPath(path).string() + "\". " + std::strerror(errorNumber);
 }
 
-std::string CannotCreateFileMessage(const fs::path& path, int errorNumber)
+std::string cannotCreateFileMessage(const fs::path& path, int errorNumber)
 {
     return "Cannot create file \"" + fullPath(path).string() + "\". " + std::strerror(errorNumber);
 }
 
-std::vector<std::string> SplitLines(std::string_view text)
+std::vector<std::string> splitTextLines(std::string_view text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -102,7 +102,7 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines)
+std::string joinLines(const std::vector<std::string>& lines)
 {
     size_t size = 0;
     for (const std::string& line : lines)
@@ -116,11 +116,11 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string LoadTextFromFile(const fs::path& path)
+std::string loadTextFromFile(const fs::path& path)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
-        throw FileError(CannotOpenFileMessage(path, errno));
+        throw FileError(cannotOpenFileMessage(path, errno));
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -131,14 +131,14 @@ std::string LoadTextFromFile(const fs::path& path)
             if (errno == EINTR)
                 continue;
             // A folder opens fine and fails here with EISDIR.
-            throw FileError(CannotOpenFileMessage(path, errno));
+            throw FileError(cannotOpenFileMessage(path, errno));
         }
         content.append(buffer, static_cast<size_t>(got));
     }
     return content;
 }
 
-void SaveTextToFile(std::string_view content, const fs::path& path)
+void saveTextToFile(std::string_view content, const fs::path& path)
 {
     const fs::path full = fullPath(path);
     // Built step by step: g++ 12 warns wrongly (-Wrestrict) about "." + std::string at -O3.
@@ -149,7 +149,7 @@ void SaveTextToFile(std::string_view content, const fs::path& path)
 
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
-        throw FileError(CannotCreateFileMessage(full, errno));
+        throw FileError(cannotCreateFileMessage(full, errno));
 
     int error = 0;
     if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), content) || ::fsync(file.get()) != 0)
@@ -160,16 +160,16 @@ void SaveTextToFile(std::string_view content, const fs::path& path)
         error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        throw FileError(CannotCreateFileMessage(full, error));
+        throw FileError(cannotCreateFileMessage(full, error));
     }
 }
 
-std::vector<std::string> LoadListFromFile(const fs::path& path)
+std::vector<std::string> loadListFromFile(const fs::path& path)
 {
-    return SplitLines(LoadTextFromFile(path));
+    return splitTextLines(loadTextFromFile(path));
 }
 
-void SaveListToFile(const std::vector<std::string>& list, const fs::path& path)
+void saveListToFile(const std::vector<std::string>& list, const fs::path& path)
 {
-    SaveTextToFile(JoinLines(list), path);
+    saveTextToFile(joinLines(list), path);
 }

@@ -22,21 +22,21 @@ public:
 
 // The lines of a text: split at CR LF, CR or LF; a last line without a line end still counts,
 // an empty text has no lines.
-std::vector<std::string> SplitLines(std::string_view text);
+std::vector<std::string> splitTextLines(std::string_view text);
 // The lines joined with CR LF after each one, the last included.
-std::string JoinLines(const std::vector<std::string>& lines);
+std::string joinLines(const std::vector<std::string>& lines);
 
 // The whole content of a file. Throws FileError("Cannot open file ...") when it cannot be read.
-std::string LoadTextFromFile(const std::filesystem::path& path);
+std::string loadTextFromFile(const std::filesystem::path& path);
 // Replaces the file with `content` in one step (temporary file in the same folder + rename).
 // Throws FileError("Cannot create file ...") on any failure; the old file is then untouched and
 // no temporary file is left behind.
-void SaveTextToFile(std::string_view content, const std::filesystem::path& path);
+void saveTextToFile(std::string_view content, const std::filesystem::path& path);
 
 // Whole-file line lists on top of the two above.
-std::vector<std::string> LoadListFromFile(const std::filesystem::path& path);
-void SaveListToFile(const std::vector<std::string>& list, const std::filesystem::path& path);
+std::vector<std::string> loadListFromFile(const std::filesystem::path& path);
+void saveListToFile(const std::vector<std::string>& list, const std::filesystem::path& path);
 
 // The texts of the two errors, for callers that report a file failure of their own.
-std::string CannotOpenFileMessage(const std::filesystem::path& path, int errorNumber);
-std::string CannotCreateFileMessage(const std::filesystem::path& path, int errorNumber);
+std::string cannotOpenFileMessage(const std::filesystem::path& path, int errorNumber);
+std::string cannotCreateFileMessage(const std::filesystem::path& path, int errorNumber);

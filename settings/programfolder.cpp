@@ -30,7 +30,7 @@ fs::path executableFolder()
 
 } // namespace
 
-bool IsWritableFolder(const fs::path& folder)
+bool isWritableFolder(const fs::path& folder)
 {
     if (folder.empty())
         return false;
@@ -43,7 +43,7 @@ bool IsWritableFolder(const fs::path& folder)
     return true;
 }
 
-fs::path UserConfigHome()
+fs::path userConfigHome()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && fs::path(xdg).is_absolute())
@@ -58,9 +58,9 @@ fs::path UserConfigHome()
     return fs::path(home) / ".config";
 }
 
-fs::path ChooseProgramFolder(const fs::path& executableFolder, const fs::path& configHome)
+fs::path chooseProgramFolder(const fs::path& executableFolder, const fs::path& configHome)
 {
-    if (IsWritableFolder(executableFolder))
+    if (isWritableFolder(executableFolder))
         return withTrailingSeparator(executableFolder);
     if (!configHome.empty()) {
         const fs::path userFolder = configHome / "tarnwick";
@@ -74,8 +74,8 @@ fs::path ChooseProgramFolder(const fs::path& executableFolder, const fs::path& c
     return withTrailingSeparator(configHome / "tarnwick");
 }
 
-fs::path ProgramFolder()
+fs::path programFolder()
 {
-    static const fs::path folder = ChooseProgramFolder(executableFolder(), UserConfigHome());
+    static const fs::path folder = chooseProgramFolder(executableFolder(), userConfigHome());
     return folder;
 }

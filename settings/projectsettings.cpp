@@ -11,7 +11,7 @@ int clampIndex(int index, size_t size)
 
 } // namespace
 
-std::string SettingsSummary(int connections, std::string_view httpVersion, int timeoutSeconds,
+std::string settingsSummary(int connections, std::string_view httpVersion, int timeoutSeconds,
                             std::string_view userAgent)
 {
     std::string text = "Using " + std::to_string(connections) + " streams; ";
@@ -58,7 +58,7 @@ WorkingSettings ProjectSettings::working() const
 
 std::string ProjectSettings::summary() const
 {
-    return SettingsSummary(connections(), httpVersion(), timeoutSeconds, userAgent());
+    return settingsSummary(connections(), httpVersion(), timeoutSeconds, userAgent());
 }
 
 void ProjectSettings::clampToRanges()

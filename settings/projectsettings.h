@@ -5,6 +5,8 @@
 // is needed.
 #pragma once
 
+#include "base/version.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -44,19 +46,19 @@ inline constexpr std::array<UserAgentPreset, 15> kUserAgentPresets{{
 inline constexpr std::array<std::string_view, 2> kHttpVersionEntries{"HTTP/1.0", "HTTP/1.1"};
 
 // The custom User-Agent text of a first run, and what an emptied text turns back into.
-inline constexpr std::string_view kDefaultCustomUserAgent = "Tarnwick v1.3";
+inline constexpr std::string_view kDefaultCustomUserAgent = kNameAndVersion;
 
 // The settings summary shown in the status bar's last panel, e.g.
 // "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ".
 // The crawl rewrites it from its own working copies, hence the plain parameters.
-std::string SettingsSummary(int connections, std::string_view httpVersion, int timeoutSeconds,
+std::string settingsSummary(int connections, std::string_view httpVersion, int timeoutSeconds,
                             std::string_view userAgent);
 
 // The three values the crawl copies when a scan or request starts.
 struct WorkingSettings {
-    int Connections = 20;
-    std::string HttpVersion = "1.1";
-    std::string UserAgent{kDefaultCustomUserAgent};
+    int connections = 20;
+    std::string httpVersion = "1.1";
+    std::string userAgent{kDefaultCustomUserAgent};
 };
 
 struct ProjectSettings {
@@ -100,7 +102,7 @@ struct ProjectSettings {
     std::string_view presetUserAgent() const; // the selected preset's text
     std::string userAgent() const;          // the custom text when it is on, else the preset text
     WorkingSettings working() const;
-    std::string summary() const;            // SettingsSummary of the working values
+    std::string summary() const;            // settingsSummary of the working values
 
     // Forces every ranged value into the range of its control.
     void clampToRanges();

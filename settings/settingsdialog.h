@@ -21,10 +21,10 @@ class SettingsDialog final : public QDialog {
 public:
     SettingsDialog(ProjectSettings& settings, QWidget* parent);
 
-    // SaveSettings and LoadSettings of the program (files, working values, summary).
+    // saveSettings and loadSettings of the program (files, working values, summary).
     void setHooks(std::function<void()> saveSettings, std::function<void()> loadSettings);
 
-    // Options1Click's work: shows the model's values, modally, with the focus on "Cancel".
+    // showSettingsDialog's work: shows the model's values, modally, with the focus on "Cancel".
     int showModal();
 
     // Controls, for tests.

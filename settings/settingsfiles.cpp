@@ -5,28 +5,12 @@
 #include <exception>
 #include <system_error>
 
+#include "base/asciitext.h"
 #include "settings/listfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trimBlanks(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 // Line `number` (counted from 1) of a file, when the file has that many lines.
 const std::string* lineAt(const std::vector<std::string>& lines, size_t number)
@@ -39,7 +23,7 @@ int intLine(const std::vector<std::string>& lines, size_t number, int fallback)
     const std::string* line = lineAt(lines, number);
     if (line == nullptr)
         return fallback;
-    return ParseIntText(*line).value_or(fallback);
+    return parseIntText(*line).value_or(fallback);
 }
 
 int rangedLine(const std::vector<std::string>& lines, size_t number, int fallback, int low, int high)
@@ -52,7 +36,7 @@ bool boolLine(const std::vector<std::string>& lines, size_t number, bool fallbac
     const std::string* line = lineAt(lines, number);
     if (line == nullptr)
         return fallback;
-    return ParseBoolText(*line).value_or(fallback);
+    return parseBoolText(*line).value_or(fallback);
 }
 
 // A settings file that exists but cannot be read counts as one without lines: every value then
@@ -60,7 +44,7 @@ bool boolLine(const std::vector<std::string>& lines, size_t number, bool fallbac
 std::vector<std::string> readLinesOrNothing(const fs::path& path)
 {
     try {
-        return LoadListFromFile(path);
+        return loadListFromFile(path);
     } catch (const FileError&) {
         return {};
     }
@@ -85,26 +69,26 @@ void normaliseCustomUserAgent(ProjectSettings& settings)
 
 } // namespace
 
-std::string BoolText(bool value)
+std::string boolText(bool value)
 {
     return value ? "-1" : "0";
 }
 
-std::optional<bool> ParseBoolText(std::string_view text)
+std::optional<bool> parseBoolText(std::string_view text)
 {
-    text = trimBlanks(text);
-    if (equalsIgnoringCase(text, "true"))
+    text = trimSpacesAndTabs(text);
+    if (equalsNoCase(text, "true"))
         return true;
-    if (equalsIgnoringCase(text, "false"))
+    if (equalsNoCase(text, "false"))
         return false;
-    if (const std::optional<int> number = ParseIntText(text))
+    if (const std::optional<int> number = parseIntText(text))
         return *number != 0;
     return std::nullopt;
 }
 
-std::optional<int> ParseIntText(std::string_view text)
+std::optional<int> parseIntText(std::string_view text)
 {
-    text = trimBlanks(text);
+    text = trimSpacesAndTabs(text);
     // from_chars takes a "-" but no "+"; a "+" must not let a second sign through.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
@@ -115,7 +99,7 @@ std::optional<int> ParseIntText(std::string_view text)
     return value;
 }
 
-std::vector<std::string> SettingsFileLines(const ProjectSettings& settings)
+std::vector<std::string> settingsFileLines(const ProjectSettings& settings)
 {
     ProjectSettings ranged = settings;
     ranged.clampToRanges();
@@ -123,7 +107,7 @@ std::vector<std::string> SettingsFileLines(const ProjectSettings& settings)
         std::to_string(ranged.connectionsIndex),
         std::to_string(ranged.httpVersionIndex),
         std::to_string(ranged.userAgentPreset),
-        BoolText(ranged.customUserAgentOn),
+        boolText(ranged.customUserAgentOn),
         ranged.customUserAgent,
         std::to_string(ranged.reserved),
         std::to_string(ranged.maxRedirections),
@@ -131,7 +115,7 @@ std::vector<std::string> SettingsFileLines(const ProjectSettings& settings)
     };
 }
 
-void ApplySettingsFileLines(ProjectSettings& settings, const std::vector<std::string>& lines)
+void applySettingsFileLines(ProjectSettings& settings, const std::vector<std::string>& lines)
 {
     using S = ProjectSettings;
     settings.connectionsIndex = rangedLine(lines, 1, S::kDefaultConnectionsIndex, 0,
@@ -151,12 +135,12 @@ void ApplySettingsFileLines(ProjectSettings& settings, const std::vector<std::st
                                          S::kMaxTimeoutSeconds);
 }
 
-void LoadSettings(ProjectSettings& settings, const fs::path& folder)
+void loadSettingsFiles(ProjectSettings& settings, const fs::path& folder)
 {
     const fs::path filterPath = folder / kFilterFileName;
     if (fileExists(filterPath)) {
         try {
-            settings.reservedList = LoadListFromFile(filterPath);
+            settings.reservedList = loadListFromFile(filterPath);
         } catch (const FileError&) {
             // Unreadable: the list already held is the best there is, and is what gets saved.
         }
@@ -172,10 +156,10 @@ void LoadSettings(ProjectSettings& settings, const fs::path& folder)
         settings.customUserAgent = std::string(kDefaultCustomUserAgent);
         return;
     }
-    ApplySettingsFileLines(settings, readLinesOrNothing(settingsPath));
+    applySettingsFileLines(settings, readLinesOrNothing(settingsPath));
 }
 
-void SaveSettings(ProjectSettings& settings, const RawHeaderGeometry& rawHeader, const fs::path& folder)
+void saveSettingsFiles(ProjectSettings& settings, const RawHeaderGeometry& rawHeader, const fs::path& folder)
 {
     normaliseCustomUserAgent(settings);
 
@@ -189,20 +173,20 @@ void SaveSettings(ProjectSettings& settings, const RawHeaderGeometry& rawHeader,
                 firstError = std::current_exception();
         }
     };
-    attempt([&] { SaveListToFile(SettingsFileLines(settings), folder / kSettingsFileName); });
-    attempt([&] { SaveListToFile(settings.reservedList, folder / kFilterFileName); });
-    attempt([&] { SaveRawHeaderGeometry(rawHeader, folder); });
+    attempt([&] { saveListToFile(settingsFileLines(settings), folder / kSettingsFileName); });
+    attempt([&] { saveListToFile(settings.reservedList, folder / kFilterFileName); });
+    attempt([&] { saveRawHeaderGeometry(rawHeader, folder); });
     if (firstError)
         std::rethrow_exception(firstError);
 }
 
-void ConfirmSettings(ProjectSettings& settings, const RawHeaderGeometry& rawHeader, const fs::path& folder)
+void confirmSettings(ProjectSettings& settings, const RawHeaderGeometry& rawHeader, const fs::path& folder)
 {
-    SaveSettings(settings, rawHeader, folder);
-    LoadSettings(settings, folder);
+    saveSettingsFiles(settings, rawHeader, folder);
+    loadSettingsFiles(settings, folder);
 }
 
-RawHeaderGeometry LoadRawHeaderGeometry(const fs::path& folder)
+RawHeaderGeometry loadRawHeaderGeometry(const fs::path& folder)
 {
     RawHeaderGeometry geometry;
     const fs::path path = folder / kRawHeaderFileName;
@@ -217,9 +201,9 @@ RawHeaderGeometry LoadRawHeaderGeometry(const fs::path& folder)
     return geometry;
 }
 
-void SaveRawHeaderGeometry(const RawHeaderGeometry& geometry, const fs::path& folder)
+void saveRawHeaderGeometry(const RawHeaderGeometry& geometry, const fs::path& folder)
 {
-    SaveListToFile({std::to_string(geometry.left), std::to_string(geometry.top), std::to_string(geometry.width),
-                    std::to_string(geometry.height), BoolText(geometry.shown)},
+    saveListToFile({std::to_string(geometry.left), std::to_string(geometry.top), std::to_string(geometry.width),
+                    std::to_string(geometry.height), boolText(geometry.shown)},
                    folder / kRawHeaderFileName);
 }

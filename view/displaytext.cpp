@@ -27,5 +27,5 @@ std::u16string widenSystemCodePage(std::string_view bytes)
 
 std::u16string titleToWide(std::string_view bytes)
 {
-    return Utf8ToWide(bytes);
+    return utf8ToUtf16(bytes);
 }

@@ -1,5 +1,7 @@
 #include "view/gridcolumns.h"
 
+#include "base/asciitext.h"
+
 #include <algorithm>
 
 namespace {
@@ -19,7 +21,7 @@ constexpr std::array<std::string_view, kGridColumnCount> kWidthSamples{
 
 } // namespace
 
-std::vector<GridColumnInfo> BuildGridColumns()
+std::vector<GridColumnInfo> buildGridColumns()
 {
     std::vector<GridColumnInfo> columns;
     columns.reserve(kGridColumnCount);
@@ -46,27 +48,27 @@ CompareRule compareRuleForCaption(std::string_view caption)
     return CompareRule::None;
 }
 
-std::string_view cellField(const trow& row, int column)
+std::string_view cellField(const ResultRow& row, int column)
 {
     switch (static_cast<GridColumn>(column)) {
-    case GridColumn::Url: return row.Url;
-    case GridColumn::PageTitle: return row.Title;
-    case GridColumn::Type: return row.ContentType;
-    case GridColumn::Reason: return row.Reason;
-    case GridColumn::RedirectedTo: return row.RedirectedTo;
-    case GridColumn::LastModified: return row.LastModified;
-    case GridColumn::ChangeFrequency: return row.ChangeFrequency;
-    case GridColumn::Priority: return row.Priority;
+    case GridColumn::Url: return row.url;
+    case GridColumn::PageTitle: return row.title;
+    case GridColumn::Type: return row.contentType;
+    case GridColumn::Reason: return row.reason;
+    case GridColumn::RedirectedTo: return row.redirectedTo;
+    case GridColumn::LastModified: return row.lastModified;
+    case GridColumn::ChangeFrequency: return row.changeFrequency;
+    case GridColumn::Priority: return row.priority;
     case GridColumn::Status:
     case GridColumn::Count: break;
     }
     return {};
 }
 
-std::string CellText(const trow& row, int column)
+std::string cellText(const ResultRow& row, int column)
 {
     if (column == static_cast<int>(GridColumn::Status))
-        return std::to_string(row.Status);
+        return std::to_string(row.status);
     return std::string(cellField(row, column));
 }
 
@@ -74,25 +76,10 @@ int compareFoldedAscii(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const int ca = foldAscii(static_cast<unsigned char>(a[i]));
-        const int cb = foldAscii(static_cast<unsigned char>(b[i]));
+        const int ca = static_cast<unsigned char>(foldUpper(a[i]));
+        const int cb = static_cast<unsigned char>(foldUpper(b[i]));
         if (ca != cb)
             return ca - cb;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool containsTextCi(std::string_view contentType)
-{
-    static constexpr std::string_view kText = "TEXT";
-    if (contentType.size() < kText.size())
-        return false;
-    for (size_t i = 0; i + kText.size() <= contentType.size(); ++i) {
-        size_t k = 0;
-        while (k < kText.size() && foldAscii(static_cast<unsigned char>(contentType[i + k])) == kText[k])
-            ++k;
-        if (k == kText.size())
-            return true;
-    }
-    return false;
 }

@@ -28,6 +28,9 @@ enum class GridColumn : int {
 
 inline constexpr int kGridColumnCount = static_cast<int>(GridColumn::Count);
 
+// The column's position, for the toolkit's integer sections.
+constexpr int columnIndex(GridColumn column) { return static_cast<int>(column); }
+
 // The captions as one comma-separated list; the columns are built by splitting it.
 inline constexpr std::string_view kGridColumnCaptions =
     "URL,Page Title,Type,Status,Reason,Redirected to,Last Modified,Change Frequency,Priority";
@@ -42,7 +45,7 @@ struct GridColumnInfo {
 };
 
 // The nine columns in display order.
-std::vector<GridColumnInfo> BuildGridColumns();
+std::vector<GridColumnInfo> buildGridColumns();
 
 // Comparison rule for a caption; any caption outside the table compares as equal.
 CompareRule compareRuleForCaption(std::string_view caption);
@@ -52,18 +55,12 @@ inline int initialColumnWidth(int sampleWidth) { return sampleWidth + 20; }
 
 // The 8-bit text of a cell: the row field shown in that column, "Status" in decimal; a
 // column outside the table yields the empty text.
-std::string CellText(const trow& row, int column);
+std::string cellText(const ResultRow& row, int column);
 
 // The field a text column shows, for comparing without copying; empty for "Status" and
 // for columns outside the table.
-std::string_view cellField(const trow& row, int column);
+std::string_view cellField(const ResultRow& row, int column);
 
 // Ordinal comparison folding only the ASCII letters a-z to upper case: negative, zero or
 // positive; a text sorts before any longer text it begins.
 int compareFoldedAscii(std::string_view a, std::string_view b);
-
-// The byte with a-z folded to A-Z; every other byte unchanged.
-inline unsigned char foldAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
-// True when the text holds "text" in any ASCII letter case.
-bool containsTextCi(std::string_view contentType);

@@ -1,5 +1,7 @@
 #include "view/gridmodel.h"
 
+#include "base/asciitext.h"
+
 #include "view/displaytext.h"
 
 #include <algorithm>
@@ -34,7 +36,7 @@ void packFolded(TextKey& key, const TextRef& ref, size_t from)
     uint64_t words[2] = {0, 0};
     const size_t available = ref.size > from ? std::min(ref.size - from, kPassBytes) : 0;
     for (size_t k = 0; k < kPassBytes; ++k) {
-        const unsigned char c = k < available ? foldAscii(static_cast<unsigned char>(ref.text[from + k])) : 0;
+        const unsigned char c = k < available ? static_cast<unsigned char>(foldUpper(ref.text[from + k])) : 0;
         words[k / 8] = (words[k / 8] << 8) | c;
     }
     key.high = words[0];
@@ -101,7 +103,7 @@ size_t sharedFoldedPrefix(std::string_view a, std::string_view b, size_t limit)
 {
     const size_t n = std::min({a.size(), b.size(), limit});
     size_t i = 0;
-    while (i < n && foldAscii(static_cast<unsigned char>(a[i])) == foldAscii(static_cast<unsigned char>(b[i])))
+    while (i < n && foldUpper(a[i]) == foldUpper(b[i]))
         ++i;
     return i;
 }
@@ -116,7 +118,7 @@ int compareStatus(int32_t a, int32_t b)
 
 GridModel::GridModel(const RowTable& rows)
     : m_rows(rows)
-    , m_columns(BuildGridColumns())
+    , m_columns(buildGridColumns())
 {
 }
 
@@ -174,13 +176,13 @@ void GridModel::clearSelection()
     m_selectedCount = 0;
 }
 
-void GridModel::VSTMouseDown(int line, int column)
+void GridModel::recordMousePress(int line, int column)
 {
     m_hitLine = line;
     m_hitColumn = column;
 }
 
-const trow* GridModel::rowAt(int line) const
+const ResultRow* GridModel::rowAt(int line) const
 {
     if (line < 0 || line >= lineCount())
         return nullptr;
@@ -188,48 +190,48 @@ const trow* GridModel::rowAt(int line) const
     return row == kNoRow ? nullptr : &m_rows[row];
 }
 
-std::string GridModel::CellText(int line, int column) const
+std::string GridModel::cellText(int line, int column) const
 {
-    const trow* row = rowAt(line);
-    return row ? ::CellText(*row, column) : std::string();
+    const ResultRow* row = rowAt(line);
+    return row ? ::cellText(*row, column) : std::string();
 }
 
-std::u16string GridModel::VSTGetText(int line, int column) const
+std::u16string GridModel::displayText(int line, int column) const
 {
     if (m_placeholder)
         return {};
-    const std::string text = CellText(line, column);
+    const std::string text = cellText(line, column);
     if (column == static_cast<int>(GridColumn::PageTitle))
         return titleToWide(text);
     return widenSystemCodePage(text);
 }
 
-CellColour GridModel::VSTPaintText(int line, int column) const
+CellColour GridModel::textColour(int line, int column) const
 {
-    const trow* row = rowAt(line);
+    const ResultRow* row = rowAt(line);
     if (!row)
         return CellColour::WindowText;
     switch (static_cast<GridColumn>(column)) {
     case GridColumn::Status:
     case GridColumn::Reason:
-        return row->Status != 200 ? CellColour::Red : CellColour::WindowText;
+        return row->status != 200 ? CellColour::Red : CellColour::WindowText;
     case GridColumn::Type:
-        return containsTextCi(row->ContentType) ? CellColour::WindowText : CellColour::Blue;
+        return containsNoCase(row->contentType, "text") ? CellColour::WindowText : CellColour::Blue;
     default:
         return CellColour::WindowText;
     }
 }
 
-std::u16string GridModel::VSTGetHint(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
+std::u16string GridModel::hintText(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
                                      int columnWidth) const
 {
-    std::u16string text = VSTGetText(line, column);
+    std::u16string text = displayText(line, column);
     if (textWidth(text) > columnWidth - kHintMargin)
         return text;
     return {};
 }
 
-bool GridModel::VSTHeaderClick(int column)
+bool GridModel::clickHeader(int column)
 {
     if (m_placeholder)
         return false;
@@ -239,20 +241,20 @@ bool GridModel::VSTHeaderClick(int column)
     return true;
 }
 
-int GridModel::VSTCompareNodes(int lineA, int lineB, int column) const
+int GridModel::compareLines(int lineA, int lineB, int column) const
 {
     if (column < 0 || column >= columnCount())
         return 0;
-    static const trow kBlank;
-    const trow* a = rowAt(lineA);
-    const trow* b = rowAt(lineB);
+    static const ResultRow kBlank;
+    const ResultRow* a = rowAt(lineA);
+    const ResultRow* b = rowAt(lineB);
     if (!a) a = &kBlank;
     if (!b) b = &kBlank;
     switch (m_columns[static_cast<size_t>(column)].rule) {
     case CompareRule::Text:
         return compareFoldedAscii(cellField(*a, column), cellField(*b, column));
     case CompareRule::Status:
-        return compareStatus(a->Status, b->Status);
+        return compareStatus(a->status, b->status);
     case CompareRule::None:
         break;
     }
@@ -277,7 +279,7 @@ void GridModel::sortLines(int column, bool ascending)
         };
         std::vector<StatusKey> keys(n);
         for (size_t i = 0; i < n; ++i)
-            keys[i] = {m_rows[m_lines[i]].Status, static_cast<int32_t>(i)};
+            keys[i] = {m_rows[m_lines[i]].status, static_cast<int32_t>(i)};
         if (ascending)
             std::stable_sort(keys.begin(), keys.end(), [](const StatusKey& a, const StatusKey& b) { return compareStatus(a.status, b.status) < 0; });
         else

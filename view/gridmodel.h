@@ -34,7 +34,7 @@ public:
     int columnCount() const { return static_cast<int>(m_columns.size()); }
 
     // Blank start-up state: 1001 inert lines that stand for no row.
-    bool GridPlaceholder() const { return m_placeholder; }
+    bool showsPlaceholder() const { return m_placeholder; }
     void showPlaceholder();
 
     // Removes every line; also ends the blank start-up state.
@@ -61,34 +61,34 @@ public:
     void setFocusedLine(int line) { m_focused = line; }
 
     // Line (or -1) and column (or -1) under the mouse at the last press in the grid.
-    int HitLine() const { return m_hitLine; }
-    int HitColumn() const { return m_hitColumn; }
-    // VSTMouseDown: stores the hit-tested line and column of a press.
-    void VSTMouseDown(int line, int column);
+    int hitLine() const { return m_hitLine; }
+    int hitColumn() const { return m_hitColumn; }
+    // Stores the hit-tested line and column of a press.
+    void recordMousePress(int line, int column);
 
-    int SortColumn() const { return m_sortColumn; }
-    bool SortAscending() const { return m_sortAscending; }
+    int sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_sortAscending; }
 
     // The 8-bit text of a cell; empty for a blank line or a column outside the table.
-    std::string CellText(int line, int column) const;
-    // VSTGetText: the displayed text of a cell.
-    std::u16string VSTGetText(int line, int column) const;
-    // VSTPaintText: the text colour of a cell.
-    CellColour VSTPaintText(int line, int column) const;
-    // VSTGetHint: the cell's whole displayed text when it does not fit its column, else empty.
-    std::u16string VSTGetHint(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
+    std::string cellText(int line, int column) const;
+    // The displayed text of a cell.
+    std::u16string displayText(int line, int column) const;
+    // The text colour of a cell.
+    CellColour textColour(int line, int column) const;
+    // The cell's whole displayed text when it does not fit its column, else empty.
+    std::u16string hintText(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
                               int columnWidth) const;
-    // VSTHeaderClick: updates the sort state for a click on a column header and sorts.
+    // Updates the sort state for a click on a column header and sorts.
     // Returns false when the click is ignored (blank start-up lines).
-    bool VSTHeaderClick(int column);
-    // VSTCompareNodes: negative, zero or positive for two lines under a column's rule.
-    int VSTCompareNodes(int lineA, int lineB, int column) const;
+    bool clickHeader(int column);
+    // Negative, zero or positive for two lines under a column's rule.
+    int compareLines(int lineA, int lineB, int column) const;
 
     // Stable sort of all lines by a column, the selection and the focus moving with them.
     void sortLines(int column, bool ascending);
 
 private:
-    const trow* rowAt(int line) const;
+    const ResultRow* rowAt(int line) const;
 
     const RowTable& m_rows;
     std::vector<GridColumnInfo> m_columns;

@@ -1,7 +1,7 @@
 #include "view/rawheaderwindow.h"
 
 #include "view/displaytext.h"
-#include "view/uifontwidget.h"
+#include "view/uifont.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -67,7 +67,7 @@ void RawHeaderWindow::clearText() { m_memo->clear(); }
 
 QString RawHeaderWindow::text() const { return m_memo->toPlainText(); }
 
-void RawHeaderWindow::Button7Click() { setVisible(!isVisible()); }
+void RawHeaderWindow::toggleShown() { setVisible(!isVisible()); }
 
 RawHeaderGeometry RawHeaderWindow::currentGeometry() const
 {
@@ -80,7 +80,7 @@ void RawHeaderWindow::restore(const RawHeaderGeometry& g)
     move(g.left, g.top);
     resize(std::max(g.width, 200), std::max(g.height, 200));
     if (g.shown)
-        Button7Click();
+        toggleShown();
 }
 
 void RawHeaderWindow::copyClick()

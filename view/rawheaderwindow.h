@@ -24,8 +24,8 @@ public:
     void clearText();
     QString text() const;
 
-    // Button7Click: hides the window when shown, shows it otherwise.
-    void Button7Click();
+    // Hides the window when shown, shows it otherwise.
+    void toggleShown();
 
     RawHeaderGeometry currentGeometry() const;
     // Start-up restore from the saved geometry; a saved "shown" runs the toggle.

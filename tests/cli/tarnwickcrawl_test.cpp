@@ -84,18 +84,18 @@ TEST_F(TarnwickCrawl, CrawlsASiteAndWritesEveryOutputAsTheLibraryWould)
     RowTable rows;
     ReportValues values;
     ProjectSettings settings;
-    ReadReportFile(path("r.sitemap").toStdString(), rows, values, settings, ReportLoadHooks{});
-    ASSERT_EQ(rows.RowCount(), 6); // /, a.html, img.png, moved, gone, b.html
-    std::vector<int32_t> order(static_cast<size_t>(rows.RowCount()));
+    readReportFile(path("r.sitemap").toStdString(), rows, values, settings, ReportLoadHooks{});
+    ASSERT_EQ(rows.rowCount(), 6); // /, a.html, img.png, moved, gone, b.html
+    std::vector<int32_t> order(static_cast<size_t>(rows.rowCount()));
     std::iota(order.begin(), order.end(), 0);
     const GridLines lines(order);
     const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
 
-    EXPECT_EQ(readFile(path("s.xml")), BuildXmlSitemap(rows, lines));
-    EXPECT_EQ(readFile(path("u.html")), BuildHtmlSitemap(rows, lines, false, date));
-    EXPECT_EQ(readFile(path("t.html")), BuildHtmlSitemap(rows, lines, true, date));
-    EXPECT_EQ(readFile(path("l.txt")), BuildUrlList(rows, lines));
-    EXPECT_EQ(readFile(path("c.csv")), BuildCsvText(rows, lines));
+    EXPECT_EQ(readFile(path("s.xml")), buildXmlSitemap(rows, lines));
+    EXPECT_EQ(readFile(path("u.html")), buildHtmlSitemap(rows, lines, false, date));
+    EXPECT_EQ(readFile(path("t.html")), buildHtmlSitemap(rows, lines, true, date));
+    EXPECT_EQ(readFile(path("l.txt")), buildUrlList(rows, lines));
+    EXPECT_EQ(readFile(path("c.csv")), buildCsvText(rows, lines));
     EXPECT_EQ(values.startUrl, m_server.url("/"));
     EXPECT_EQ(values.pagesInSitemap, 3);
     EXPECT_NE(readFile(path("s.xml")).find("<lastmod>2024-03-05</lastmod>"), std::string::npos);

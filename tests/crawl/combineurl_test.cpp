@@ -52,7 +52,7 @@ TEST(CombineUrlTest, ResolvesLikeABrowser)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reference);
-        const auto combined = CombineUrl(kBase, row.reference);
+        const auto combined = combineUrl(kBase, row.reference);
         ASSERT_TRUE(combined.has_value());
         EXPECT_EQ(*combined, row.expected);
     }
@@ -74,7 +74,7 @@ TEST(CombineUrlTest, BaseShapes)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
-        const auto combined = CombineUrl(row.base, row.reference);
+        const auto combined = combineUrl(row.base, row.reference);
         ASSERT_TRUE(combined.has_value());
         EXPECT_EQ(*combined, row.expected);
     }
@@ -97,7 +97,7 @@ TEST(CombineUrlTest, DropsWhatCannotBeCrawled)
     };
     for (const Row& row : bad) {
         SCOPED_TRACE(row.reference.substr(0, 40));
-        EXPECT_FALSE(CombineUrl(row.base, row.reference).has_value());
+        EXPECT_FALSE(combineUrl(row.base, row.reference).has_value());
     }
 }
 
@@ -105,16 +105,16 @@ TEST(CombineUrlTest, LengthLimitIsInclusive)
 {
     const std::string prefix = "http://h.org/";
     const std::string fits(kMaxCombinedUrlLength - prefix.size(), 'a');
-    const auto combined = CombineUrl(prefix, fits);
+    const auto combined = combineUrl(prefix, fits);
     ASSERT_TRUE(combined.has_value());
     EXPECT_EQ(combined->size(), kMaxCombinedUrlLength);
-    EXPECT_FALSE(CombineUrl(prefix, fits + "a").has_value());
+    EXPECT_FALSE(combineUrl(prefix, fits + "a").has_value());
 }
 
 TEST(CombineUrlTest, NoControlCharacterSurvives)
 {
     // A line break in a query must never reach a request line.
-    const auto combined = CombineUrl(kBase, std::string("p?a=\x01\x7f&b=") + '\0' + "c");
+    const auto combined = combineUrl(kBase, std::string("p?a=\x01\x7f&b=") + '\0' + "c");
     ASSERT_TRUE(combined.has_value());
     EXPECT_EQ(*combined, "http://www.example.org/docs/a/p?a=%01%7F&b=%00c");
 }

@@ -15,16 +15,16 @@ TEST_F(Crawl, SinglePageScanFinishesWithStatusTexts)
     EXPECT_FALSE(screen.idleEnabled);
     ASSERT_TRUE(finish());
 
-    ASSERT_EQ(data().RowCount(), 1);
-    EXPECT_EQ(row(0).Url, kSite);
-    EXPECT_EQ(row(0).Status, 200);
-    EXPECT_EQ(row(0).Reason, "OK");
-    EXPECT_EQ(row(0).ContentType, "text/html");
-    EXPECT_EQ(row(0).RedirectedTo, "Original URL");
-    EXPECT_EQ(row(0).Redirects, "0");
-    EXPECT_EQ(row(0).ReceivedHeader, "HTTP/1.1 200 OK\r\nContent-Type: text/html");
+    ASSERT_EQ(data().rowCount(), 1);
+    EXPECT_EQ(row(0).url, kSite);
+    EXPECT_EQ(row(0).status, 200);
+    EXPECT_EQ(row(0).reason, "OK");
+    EXPECT_EQ(row(0).contentType, "text/html");
+    EXPECT_EQ(row(0).redirectedTo, "Original URL");
+    EXPECT_EQ(row(0).redirects, "0");
+    EXPECT_EQ(row(0).receivedHeader, "HTTP/1.1 200 OK\r\nContent-Type: text/html");
     EXPECT_EQ(screen.gridLines, std::vector<int32_t>{0});
-    EXPECT_TRUE(data().ProjectModified);
+    EXPECT_TRUE(data().projectModified);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
     EXPECT_EQ(screen.startCaption, "Start");
     EXPECT_TRUE(screen.idleEnabled);
@@ -75,21 +75,21 @@ TEST_F(Crawl, EmptyHostIsAnErrorForTheGlobalHandler)
 {
     screen.startUrl = "http://";
     try {
-        controller->Button1Click();
+        controller->startOrAbortScan();
         FAIL() << "expected an error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Host field is empty");
     }
     EXPECT_FALSE(controller->scanning());
     EXPECT_TRUE(factory.made.empty());
-    EXPECT_TRUE(data().Queue.empty());
+    EXPECT_TRUE(data().queue.empty());
 }
 
 TEST_F(Crawl, StartPrefixKeepsThePort)
 {
     start("http://site.test:8080/docs/page.html?x=1");
-    EXPECT_EQ(data().StartHost, "site.test");
-    EXPECT_EQ(data().StartPrefix, "http://site.test:8080/docs/");
+    EXPECT_EQ(data().startHost, "site.test");
+    EXPECT_EQ(data().startPrefix, "http://site.test:8080/docs/");
     ASSERT_EQ(factory.made.size(), 1u);
     EXPECT_EQ(factory.made[0].url, "http://site.test:8080/docs/page.html?x=1");
     ASSERT_TRUE(finish());
@@ -100,24 +100,24 @@ TEST_F(Crawl, UnsavedProjectPrompt)
     factory.script(kSite, {FakeReply::redirect("http://site.test/b")});
     start(kSite);
     ASSERT_TRUE(finish());
-    ASSERT_EQ(data().RowCount(), 3);
-    ASSERT_TRUE(data().ProjectModified);
+    ASSERT_EQ(data().rowCount(), 3);
+    ASSERT_TRUE(data().projectModified);
 
     screen.answerYes = true;
     start("http://site.test/other");
     EXPECT_EQ(screen.questions, std::vector<std::string>{"Current project has not been saved. Save now?"});
     EXPECT_EQ(screen.saves, 1);
     EXPECT_FALSE(controller->scanning());
-    EXPECT_EQ(data().RowCount(), 3);
+    EXPECT_EQ(data().rowCount(), 3);
 
     screen.answerYes = false;
     start("http://site.test/other");
     EXPECT_TRUE(controller->scanning());
     ASSERT_TRUE(finish());
-    EXPECT_EQ(data().RowCount(), 1) << "the old rows are gone";
-    EXPECT_EQ(data().VisibleRowCount, 1);
+    EXPECT_EQ(data().rowCount(), 1) << "the old rows are gone";
+    EXPECT_EQ(data().visibleRowCount, 1);
     EXPECT_EQ(screen.gridLines, std::vector<int32_t>{0});
-    EXPECT_EQ(row(0).Url, "http://site.test/other");
+    EXPECT_EQ(row(0).url, "http://site.test/other");
 }
 
 TEST_F(Crawl, DispatchPassArithmetic)
@@ -125,14 +125,14 @@ TEST_F(Crawl, DispatchPassArithmetic)
     // A hand-off list of three URLs with ten connections: the first pass starts two.
     for (const char* url : {"http://site.test/1", "http://site.test/2", "http://site.test/3"}) {
         factory.script(url, {FakeReply::silent()});
-        data().Queue.add(url);
+        data().queue.add(url);
     }
-    data().HandOffPending = true;
-    controller->FormShow();
-    EXPECT_FALSE(data().HandOffPending);
+    data().handOffPending = true;
+    controller->startPendingHandOff();
+    EXPECT_FALSE(data().handOffPending);
     EXPECT_EQ(factory.made.size(), 2u);
-    EXPECT_EQ(data().Queue.size(), 1u);
-    controller->Abort();
+    EXPECT_EQ(data().queue.size(), 1u);
+    controller->abortScan();
     drainEvents();
 
     // Slots 1 to 5 busy and two entries queued: slot 6 ends the pass and nothing starts.
@@ -142,17 +142,17 @@ TEST_F(Crawl, DispatchPassArithmetic)
     for (int i = 0; i < 10; ++i) {
         const std::string url = "http://site.test/p" + std::to_string(i);
         factory.script(url, {FakeReply::silent()});
-        data().Queue.add(url);
+        data().queue.add(url);
     }
-    controller->Button4Click();
+    controller->runScan();
     EXPECT_EQ(factory.made.size(), 5u);
-    data().Queue.take();
-    data().Queue.take();
-    data().Queue.take();
-    controller->Button10Click();
+    data().queue.take();
+    data().queue.take();
+    data().queue.take();
+    controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 5u);
     EXPECT_EQ(controller->activeSlotCount(), 5);
-    controller->Abort();
+    controller->abortScan();
     drainEvents();
 }
 
@@ -160,15 +160,15 @@ TEST_F(Crawl, HandOffListScanFetchesEveryUrlOnce)
 {
     const std::vector<std::string> listed{"http://a.test/", "http://b.test/", "http://c.test/"};
     for (const auto& url : listed)
-        data().Queue.add(url);
-    data().Queue.add("HTTP://A.TEST/");
-    data().HandOffPending = true;
-    controller->FormShow();
+        data().queue.add(url);
+    data().queue.add("HTTP://A.TEST/");
+    data().handOffPending = true;
+    controller->startPendingHandOff();
     ASSERT_TRUE(finish());
     std::vector<std::string> fetched = factory.urls();
     std::sort(fetched.begin(), fetched.end());
     EXPECT_EQ(fetched, listed);
-    EXPECT_EQ(data().VisibleRowCount, 3);
+    EXPECT_EQ(data().visibleRowCount, 3);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
 }
 
@@ -178,14 +178,14 @@ TEST_F(Crawl, RedirectFromTheStartPage)
     start(kSite);
     ASSERT_TRUE(finish());
 
-    EXPECT_EQ(data().RowCount(), 3) << "start row, hop row and the target's own row";
-    EXPECT_EQ(data().VisibleRowCount, 2);
+    EXPECT_EQ(data().rowCount(), 3) << "start row, hop row and the target's own row";
+    EXPECT_EQ(data().visibleRowCount, 2);
     EXPECT_EQ(visibleUrls(), (std::vector<std::string>{kSite, "http://site.test/target"}));
-    const trow& head = row(screen.gridLines[0]);
-    EXPECT_EQ(head.Status, 301);
-    EXPECT_EQ(head.RedirectedTo, "http://site.test/target");
-    EXPECT_EQ(head.Redirects, "1 ");
-    EXPECT_EQ(data().PagesInSitemap, 1);
+    const ResultRow& head = row(screen.gridLines[0]);
+    EXPECT_EQ(head.status, 301);
+    EXPECT_EQ(head.redirectedTo, "http://site.test/target");
+    EXPECT_EQ(head.redirects, "1 ");
+    EXPECT_EQ(data().pagesInSitemap, 1);
 }
 
 TEST_F(Crawl, RelativeLocationIsResolvedAgainstTheRequest)
@@ -194,7 +194,7 @@ TEST_F(Crawl, RelativeLocationIsResolvedAgainstTheRequest)
     start("http://site.test:8080/dir/a");
     ASSERT_TRUE(finish());
     EXPECT_EQ(visibleUrls(), (std::vector<std::string>{"http://site.test:8080/dir/a", "http://site.test:8080/dir/b"}));
-    EXPECT_EQ(row(screen.gridLines[0]).RedirectedTo, "http://site.test:8080/dir/b");
+    EXPECT_EQ(row(screen.gridLines[0]).redirectedTo, "http://site.test:8080/dir/b");
 }
 
 TEST_F(Crawl, RedirectLimitEndsTheChain)
@@ -206,11 +206,11 @@ TEST_F(Crawl, RedirectLimitEndsTheChain)
     start(kSite);
     ASSERT_TRUE(finish());
     EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, "http://other.test/b"}));
-    EXPECT_EQ(data().RowCount(), 2);
-    EXPECT_EQ(row(0).RedirectedTo, "http://other.test/b");
-    EXPECT_EQ(row(0).Redirects, "1 ");
-    EXPECT_EQ(row(1).Url, "http://other.test/b");
-    EXPECT_EQ(row(1).RedirectedTo, "http://other.test/c");
+    EXPECT_EQ(data().rowCount(), 2);
+    EXPECT_EQ(row(0).redirectedTo, "http://other.test/b");
+    EXPECT_EQ(row(0).redirects, "1 ");
+    EXPECT_EQ(row(1).url, "http://other.test/b");
+    EXPECT_EQ(row(1).redirectedTo, "http://other.test/c");
 }
 
 TEST_F(Crawl, RedirectLoopIsMarkedAndFollowedToTheLimit)
@@ -221,41 +221,41 @@ TEST_F(Crawl, RedirectLoopIsMarkedAndFollowedToTheLimit)
     start(kSite);
     ASSERT_TRUE(finish());
     EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, "http://other.test/b", kSite, "http://other.test/b", kSite}));
-    EXPECT_EQ(data().RowCount(), 5);
-    EXPECT_EQ(data().VisibleRowCount, 1);
-    EXPECT_EQ(row(0).Redirects, "4  Loop");
-    EXPECT_EQ(row(0).RedirectedTo, kSite);
+    EXPECT_EQ(data().rowCount(), 5);
+    EXPECT_EQ(data().visibleRowCount, 1);
+    EXPECT_EQ(row(0).redirects, "4  Loop");
+    EXPECT_EQ(row(0).redirectedTo, kSite);
 }
 
 TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
 {
-    data().Queue.add("http://a.test/");
-    controller->Button4Click();
+    data().queue.add("http://a.test/");
+    controller->runScan();
     // Queued after the shuffle, so that the completion of a.test starts one of them.
     for (const char* url : {"http://c.test/", "http://d.test/"}) {
         factory.script(url, {FakeReply::silent()});
-        data().Queue.add(url);
+        data().queue.add(url);
     }
-    ASSERT_TRUE(spinUntil([this] { return data().RowCount() == 1 && controller->activeSlotCount() == 1; }));
-    const int32_t serial = data().RequestSerial;
-    const int32_t rows = data().RowCount();
+    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && controller->activeSlotCount() == 1; }));
+    const int32_t serial = data().requestSerial;
+    const int32_t rows = data().rowCount();
 
-    controller->Button1Click();
+    controller->startOrAbortScan();
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has aborted scan!"});
     EXPECT_EQ(screen.startCaption, "Start");
     EXPECT_TRUE(screen.idleEnabled);
     EXPECT_EQ(screen.panels[2], "Status: Aborted by user");
     EXPECT_EQ(controller->activeSlotCount(), 0);
     drainEvents();
-    EXPECT_EQ(data().RowCount(), rows) << "requests in flight leave no rows";
-    EXPECT_EQ(data().RequestSerial, serial);
+    EXPECT_EQ(data().rowCount(), rows) << "requests in flight leave no rows";
+    EXPECT_EQ(data().requestSerial, serial);
     EXPECT_EQ(screen.messages.size(), 1u);
 
     // A new scan right away is not disturbed by the old clients.
     screen.messages.clear();
     start(kSite);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(data().RowCount(), 1);
+    EXPECT_EQ(data().rowCount(), 1);
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has finished!"});
 }
 
@@ -263,8 +263,8 @@ TEST_F(Crawl, AbortWhileClosingShowsNoMessage)
 {
     factory.script(kSite, {FakeReply::silent()});
     start(kSite);
-    data().Closing = true;
-    controller->Abort();
+    data().closing = true;
+    controller->abortScan();
     EXPECT_TRUE(screen.messages.empty());
     drainEvents();
 }
@@ -278,15 +278,15 @@ TEST_F(Crawl, WatchdogTimesOutARequestWithoutHeader)
     drainEvents();
     clock += 1999;
     drainEvents();
-    EXPECT_EQ(data().RowCount(), 0);
+    EXPECT_EQ(data().rowCount(), 0);
     EXPECT_EQ(controller->activeSlotCount(), 1);
 
     clock += 1;
     ASSERT_TRUE(finish());
-    ASSERT_EQ(data().RowCount(), 1);
-    EXPECT_EQ(row(0).Status, 0);
-    EXPECT_EQ(row(0).Reason, "Connection TimeOut (set in Options)");
-    EXPECT_EQ(row(0).ReceivedHeader, "");
+    ASSERT_EQ(data().rowCount(), 1);
+    EXPECT_EQ(row(0).status, 0);
+    EXPECT_EQ(row(0).reason, "Connection TimeOut (set in Options)");
+    EXPECT_EQ(row(0).receivedHeader, "");
 }
 
 TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
@@ -296,11 +296,11 @@ TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
     start(kSite);
     drainEvents();
     clock += 60'000;
-    controller->Timer2Timer();
+    controller->onWatchdogTick();
     drainEvents();
     EXPECT_EQ(controller->activeSlotCount(), 1);
-    EXPECT_EQ(data().RowCount(), 0);
-    controller->Abort();
+    EXPECT_EQ(data().rowCount(), 0);
+    controller->abortScan();
     drainEvents();
 }
 
@@ -310,39 +310,39 @@ TEST_F(Crawl, TimedOutSlotStaysBusyUntilItsCompletion)
     make(1);
     settings.timeoutSeconds = 1;
     factory.script("http://a.test/", {FakeReply::silent()});
-    data().Queue.add("http://a.test/");
-    controller->Button4Click();
-    data().Queue.add("http://b.test/");
+    data().queue.add("http://a.test/");
+    controller->runScan();
+    data().queue.add("http://b.test/");
     drainEvents();
     clock += 1000;
-    controller->Timer2Timer();
+    controller->onWatchdogTick();
     EXPECT_EQ(controller->activeSlotCount(), 1);
-    controller->Button10Click();
+    controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 1u);
     ASSERT_TRUE(finish());
-    ASSERT_EQ(data().RowCount(), 2);
-    const trow& timedOut = row(0).Url == "http://a.test/" ? row(0) : row(1);
-    EXPECT_EQ(timedOut.Reason, "Connection TimeOut (set in Options)");
+    ASSERT_EQ(data().rowCount(), 2);
+    const ResultRow& timedOut = row(0).url == "http://a.test/" ? row(0) : row(1);
+    EXPECT_EQ(timedOut.reason, "Connection TimeOut (set in Options)");
 }
 
 TEST_F(Crawl, AbortAndContinueRequeuesAndKeepsOneRow)
 {
     const std::string slow = "http://site.test/big";
     factory.script(slow, {FakeReply::stalledBody(), FakeReply::typed("application/zip")});
-    data().Queue.add(slow);
-    controller->Button4Click();
+    data().queue.add(slow);
+    controller->runScan();
     drainEvents();
-    controller->Timer4Timer();
+    controller->onAbortAndContinueTick();
     EXPECT_EQ(controller->activeSlotCount(), 1) << "the stopped slot stays busy until its completion";
     ASSERT_TRUE(finish());
 
     const std::vector<std::string> urls = factory.urls();
     EXPECT_EQ(std::count(urls.begin(), urls.end(), slow), 2);
-    ASSERT_EQ(data().RowCount(), 1);
-    const trow& big = row(0);
-    EXPECT_EQ(big.Url, slow);
-    EXPECT_EQ(big.ContentType, "application/zip");
-    EXPECT_EQ(big.Status, 200);
+    ASSERT_EQ(data().rowCount(), 1);
+    const ResultRow& big = row(0);
+    EXPECT_EQ(big.url, slow);
+    EXPECT_EQ(big.contentType, "application/zip");
+    EXPECT_EQ(big.status, 200);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
 }
 
@@ -353,12 +353,12 @@ TEST_F(Crawl, AbortAndContinueOnAHopMakesAHopRow)
     start(kSite);
     ASSERT_TRUE(spinUntil([this] { return factory.made.size() == 2; }));
     drainEvents();
-    controller->Timer4Timer();
+    controller->onAbortAndContinueTick();
     ASSERT_TRUE(finish());
-    ASSERT_EQ(data().RowCount(), 2);
-    EXPECT_EQ(row(1).Url, "http://other.test/slow");
-    EXPECT_EQ(row(1).Reason, "");
-    EXPECT_EQ(row(0).Redirects, "1 ");
+    ASSERT_EQ(data().rowCount(), 2);
+    EXPECT_EQ(row(1).url, "http://other.test/slow");
+    EXPECT_EQ(row(1).reason, "");
+    EXPECT_EQ(row(0).redirects, "1 ");
     EXPECT_EQ(factory.made.size(), 2u);
 }
 
@@ -371,15 +371,15 @@ TEST_F(Crawl, FinishMessageIsShownOnceWhenACompletionArrivesDuringIt)
         reentered = true;
         // While the modal message runs the event loop, another request completes and reaches
         // the end of the scan again.
-        data().Queue.add("http://site.test/late");
-        controller->Button10Click();
+        data().queue.add("http://site.test/late");
+        controller->fillFreeSlots();
         spinUntil([this] { return controller->activeSlotCount() == 0; });
     };
     start(kSite);
     ASSERT_TRUE(finish());
     drainEvents();
     EXPECT_TRUE(reentered);
-    EXPECT_EQ(data().RowCount(), 2);
+    EXPECT_EQ(data().rowCount(), 2);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
 }
 
@@ -395,22 +395,22 @@ TEST_F(Crawl, NonTextAndAttachmentRepliesAreCutAfterTheHeader)
     factory.script("http://b.test/", {image});
     factory.script("http://c.test/", {untyped});
     for (const char* url : {"http://a.test/", "http://b.test/", "http://c.test/"})
-        data().Queue.add(url);
-    controller->Button4Click();
+        data().queue.add(url);
+    controller->runScan();
     ASSERT_TRUE(finish());
-    ASSERT_EQ(data().RowCount(), 3);
-    std::map<std::string, const trow*> byUrl;
+    ASSERT_EQ(data().rowCount(), 3);
+    std::map<std::string, const ResultRow*> byUrl;
     for (int32_t i = 0; i < 3; ++i)
-        byUrl[row(i).Url] = &row(i);
-    EXPECT_EQ(byUrl["http://a.test/"]->Status, 999);
-    EXPECT_EQ(byUrl["http://a.test/"]->Reason, "File Transfer");
+        byUrl[row(i).url] = &row(i);
+    EXPECT_EQ(byUrl["http://a.test/"]->status, 999);
+    EXPECT_EQ(byUrl["http://a.test/"]->reason, "File Transfer");
     EXPECT_EQ(screen.caption, "");
-    EXPECT_EQ(byUrl["http://b.test/"]->Status, 200);
-    EXPECT_EQ(byUrl["http://b.test/"]->Reason, "OK");
-    EXPECT_EQ(byUrl["http://b.test/"]->ContentType, "image/png");
-    EXPECT_EQ(byUrl["http://b.test/"]->RedirectedTo, "Original URL");
-    EXPECT_EQ(byUrl["http://c.test/"]->Reason, "OK");
-    EXPECT_EQ(data().PagesInSitemap, 0);
+    EXPECT_EQ(byUrl["http://b.test/"]->status, 200);
+    EXPECT_EQ(byUrl["http://b.test/"]->reason, "OK");
+    EXPECT_EQ(byUrl["http://b.test/"]->contentType, "image/png");
+    EXPECT_EQ(byUrl["http://b.test/"]->redirectedTo, "Original URL");
+    EXPECT_EQ(byUrl["http://c.test/"]->reason, "OK");
+    EXPECT_EQ(data().pagesInSitemap, 0);
     for (const auto& made : factory.made)
         EXPECT_EQ(*made.aborts, 1) << made.url;
 }
@@ -422,8 +422,8 @@ TEST_F(Crawl, StatusAndReasonFallBackToTheReceivedHeader)
     factory.script(kSite, {odd});
     start(kSite);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(row(0).Status, 203);
-    EXPECT_EQ(row(0).Reason, "Odd Reply");
+    EXPECT_EQ(row(0).status, 203);
+    EXPECT_EQ(row(0).reason, "Odd Reply");
 }
 
 TEST_F(Crawl, DiagnosticsListActiveUrlsAndStates)
@@ -432,11 +432,11 @@ TEST_F(Crawl, DiagnosticsListActiveUrlsAndStates)
     factory.script(kSite, {FakeReply::silent()});
     start(kSite);
     drainEvents();
-    controller->Button8Click();
-    EXPECT_EQ(screen.activeUrls, std::vector<std::string>{"httpWaitingHeader   http://site.test/"});
+    controller->listActiveUrls();
+    EXPECT_EQ(screen.activeUrls, std::vector<std::string>{"WaitingHeader   http://site.test/"});
     ASSERT_EQ(screen.histogram.size(), 11u);
-    EXPECT_EQ(screen.histogram[0], "httpReady  199");
-    EXPECT_EQ(screen.histogram[5], "httpWaitingHeader  1");
-    controller->Abort();
+    EXPECT_EQ(screen.histogram[0], "Ready  199");
+    EXPECT_EQ(screen.histogram[5], "WaitingHeader  1");
+    controller->abortScan();
     drainEvents();
 }

@@ -23,7 +23,7 @@ protected:
     {
         controller = std::make_unique<CrawlController>(screen, factory, settings);
         WorkingSettings working;
-        working.Connections = connections;
+        working.connections = connections;
         controller->setWorkingSettings(working);
         // Timers never fire on their own; tests tick them explicitly.
         controller->setTimerIntervals(1'000'000, 1'000'000);
@@ -33,24 +33,24 @@ protected:
     void start(const std::string& url)
     {
         screen.startUrl = url;
-        controller->Button1Click();
+        controller->startOrAbortScan();
     }
 
     bool finish() { return spinUntil([this] { return !controller->scanning(); }); }
 
     CrawlData& data() { return controller->data(); }
-    const trow& row(int32_t i) { return data().Rows[i]; }
+    const ResultRow& row(int32_t i) { return data().rows[i]; }
     std::vector<std::string> visibleUrls()
     {
         std::vector<std::string> out;
         for (int32_t line : screen.gridLines)
-            out.push_back(row(line).Url);
+            out.push_back(row(line).url);
         return out;
     }
-    const trow* rowOf(const std::string& url)
+    const ResultRow* rowOf(const std::string& url)
     {
-        for (int32_t i = 0; i < data().RowCount(); ++i) {
-            if (row(i).Url == url)
+        for (int32_t i = 0; i < data().rowCount(); ++i) {
+            if (row(i).url == url)
                 return &row(i);
         }
         return nullptr;

@@ -22,15 +22,15 @@ protected:
     void start(const std::string& url)
     {
         screen.startUrl = url;
-        controller->Button1Click();
+        controller->startOrAbortScan();
     }
     bool finish(int timeoutMs = 15000) { return spinUntil([this] { return !controller->scanning(); }, timeoutMs); }
 
-    const trow* rowOf(const std::string& url)
+    const ResultRow* rowOf(const std::string& url)
     {
-        const RowTable& rows = controller->data().Rows;
-        for (int32_t i = 0; i < rows.RowCount(); ++i) {
-            if (rows[i].Url == url)
+        const RowTable& rows = controller->data().rows;
+        for (int32_t i = 0; i < rows.rowCount(); ++i) {
+            if (rows[i].url == url)
                 return &rows[i];
         }
         return nullptr;
@@ -62,18 +62,18 @@ TEST_F(NetworkCrawl, CrawlsASmallSite)
     ASSERT_TRUE(finish());
 
     const CrawlData& data = controller->data();
-    EXPECT_EQ(data.VisibleRowCount, 6);
-    EXPECT_EQ(data.RowCount(), 7) << "one hop row for the redirect";
+    EXPECT_EQ(data.visibleRowCount, 6);
+    EXPECT_EQ(data.rowCount(), 7) << "one hop row for the redirect";
     ASSERT_NE(rowOf(server.url("/")), nullptr);
-    EXPECT_EQ(rowOf(server.url("/"))->Title, "Home & more");
-    EXPECT_EQ(rowOf(server.url("/a.html"))->Title, "A");
-    EXPECT_EQ(rowOf(server.url("/logo.png"))->Status, 200);
-    EXPECT_EQ(rowOf(server.url("/logo.png"))->ContentType, "image/png");
-    EXPECT_EQ(rowOf(server.url("/old"))->Status, 301);
-    EXPECT_EQ(rowOf(server.url("/old"))->RedirectedTo, server.url("/a.html"));
-    EXPECT_EQ(rowOf(server.url("/old"))->Redirects, "1 ");
-    EXPECT_EQ(rowOf(server.url("/missing"))->Status, 404);
-    EXPECT_EQ(data.PagesInSitemap, 3);
+    EXPECT_EQ(rowOf(server.url("/"))->title, "Home & more");
+    EXPECT_EQ(rowOf(server.url("/a.html"))->title, "A");
+    EXPECT_EQ(rowOf(server.url("/logo.png"))->status, 200);
+    EXPECT_EQ(rowOf(server.url("/logo.png"))->contentType, "image/png");
+    EXPECT_EQ(rowOf(server.url("/old"))->status, 301);
+    EXPECT_EQ(rowOf(server.url("/old"))->redirectedTo, server.url("/a.html"));
+    EXPECT_EQ(rowOf(server.url("/old"))->redirects, "1 ");
+    EXPECT_EQ(rowOf(server.url("/missing"))->status, 404);
+    EXPECT_EQ(data.pagesInSitemap, 3);
     EXPECT_EQ(std::count(screen.messages.begin(), screen.messages.end(), "Tarnwick has finished!"), 1);
 
     // The image was cut off after its header.
@@ -93,10 +93,10 @@ TEST_F(NetworkCrawl, SilentServerTimesOut)
     server.setReply("/", silent);
     start(server.url("/"));
     ASSERT_TRUE(finish());
-    ASSERT_EQ(controller->data().RowCount(), 1);
-    const trow& row = controller->data().Rows[0];
-    EXPECT_EQ(row.Status, 0);
-    EXPECT_EQ(row.Reason, "Connection TimeOut (set in Options)");
+    ASSERT_EQ(controller->data().rowCount(), 1);
+    const ResultRow& row = controller->data().rows[0];
+    EXPECT_EQ(row.status, 0);
+    EXPECT_EQ(row.reason, "Connection TimeOut (set in Options)");
 }
 
 TEST_F(NetworkCrawl, AbortWithRequestsInFlightLeavesNoRows)
@@ -106,15 +106,15 @@ TEST_F(NetworkCrawl, AbortWithRequestsInFlightLeavesNoRows)
     server.setReply("/", silent);
     start(server.url("/"));
     ASSERT_TRUE(spinUntil([this] { return server.requestCount() == 1; }));
-    controller->Button1Click();
+    controller->startOrAbortScan();
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has aborted scan!"});
     drainEvents();
-    EXPECT_EQ(controller->data().RowCount(), 0);
+    EXPECT_EQ(controller->data().rowCount(), 0);
 
     // The next scan runs normally.
     server.setPage("/next", "<title>Next</title>");
     start(server.url("/next"));
     ASSERT_TRUE(finish());
-    ASSERT_EQ(controller->data().RowCount(), 1);
-    EXPECT_EQ(controller->data().Rows[0].Title, "Next");
+    ASSERT_EQ(controller->data().rowCount(), 1);
+    EXPECT_EQ(controller->data().rows[0].title, "Next");
 }

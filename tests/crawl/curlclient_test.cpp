@@ -134,7 +134,7 @@ TEST_F(CurlClientTest, CompleteTextReplyInOrder)
     EXPECT_EQ(client.contentType(), "text/html; charset=utf-8");
     EXPECT_EQ(client.contentLength(), 29);
     EXPECT_EQ(exchange->body, "<html><title>t</title></html>");
-    EXPECT_EQ(client.tag(), 7);
+    EXPECT_EQ(client.ownerId(), 7);
     EXPECT_EQ(client.protocol(), "http");
     EXPECT_EQ(client.hostName(), "127.0.0.1");
     ASSERT_FALSE(l.lines.empty());
@@ -147,12 +147,12 @@ TEST_F(CurlClientTest, CompleteTextReplyInOrder)
     EXPECT_EQ(l.events, expected);
 
     const std::vector<HttpState> states = {
-        HttpState::httpDnsLookup,   HttpState::httpDnsLookupDone, HttpState::httpConnected,
-        HttpState::httpWaitingHeader, HttpState::httpWaitingBody, HttpState::httpBodyReceived,
-        HttpState::httpReady,
+        HttpState::DnsLookup,   HttpState::DnsLookupDone, HttpState::Connected,
+        HttpState::WaitingHeader, HttpState::WaitingBody, HttpState::BodyReceived,
+        HttpState::Ready,
     };
     EXPECT_EQ(l.states, states);
-    EXPECT_EQ(client.state(), HttpState::httpReady);
+    EXPECT_EQ(client.state(), HttpState::Ready);
 }
 
 TEST_F(CurlClientTest, InterimReplyIsDiscarded)
@@ -186,7 +186,7 @@ TEST_F(CurlClientTest, ImageAbortedAtHeaderEndIsNotDownloaded)
     EXPECT_EQ(exchange->client->reasonPhrase(), "OK");
     EXPECT_EQ(exchange->client->contentType(), "image/jpeg");
     EXPECT_LT(exchange->body.size(), image.size());
-    EXPECT_NE(std::find(l.states.begin(), l.states.end(), HttpState::httpAborting), l.states.end());
+    EXPECT_NE(std::find(l.states.begin(), l.states.end(), HttpState::Aborting), l.states.end());
 
     ASSERT_TRUE(server.waitForFinished(1, 10000));
     const TestRequestRecord record = server.requests().front();
@@ -312,7 +312,7 @@ TEST_F(CurlClientTest, BrokenRepliesAlwaysEndInOneRequestDone)
         server.setReply("/broken", TestReply{row.bytes, 0, 0, 0, row.keepOpen});
         auto exchange = fetch(server.url("/broken"));
         EXPECT_EQ(exchange->listener.count(Event::Done), 1);
-        EXPECT_EQ(exchange->client->state(), HttpState::httpReady);
+        EXPECT_EQ(exchange->client->state(), HttpState::Ready);
     }
 }
 

@@ -46,20 +46,20 @@ FakeReply FakeReply::stalledBody()
     return reply;
 }
 
-FakeClient::FakeClient(const HttpRequestSettings& settings, int tag, std::string& body,
+FakeClient::FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body,
                        HttpClientListener& listener, FakeReply reply)
-    : m_settings(settings), m_tag(tag), m_body(body), m_listener(listener), m_reply(std::move(reply))
+    : m_settings(settings), m_ownerId(ownerId), m_body(body), m_listener(listener), m_reply(std::move(reply))
 {
 }
 
 std::string FakeClient::protocol() const
 {
-    return SplitUri(m_settings.url).scheme;
+    return splitUri(m_settings.url).scheme;
 }
 
 std::string FakeClient::hostName() const
 {
-    return SplitUri(m_settings.url).host;
+    return splitUri(m_settings.url).host;
 }
 
 void FakeClient::setState(HttpState state)
@@ -70,14 +70,14 @@ void FakeClient::setState(HttpState state)
 
 void FakeClient::getAsync()
 {
-    m_state = HttpState::httpNotConnected;
+    m_state = HttpState::NotConnected;
     QTimer::singleShot(0, this, [this] {
         if (m_aborted)
             return;
-        setState(HttpState::httpDnsLookup);
-        setState(HttpState::httpDnsLookupDone);
-        setState(HttpState::httpConnected);
-        setState(HttpState::httpWaitingHeader);
+        setState(HttpState::DnsLookup);
+        setState(HttpState::DnsLookupDone);
+        setState(HttpState::Connected);
+        setState(HttpState::WaitingHeader);
         if (m_reply.stall == FakeReply::Stall::BeforeHeader)
             return;
         deliverHeader();
@@ -102,7 +102,7 @@ void FakeClient::deliverHeader()
     m_listener.httpHeaderEnd(*this);
     if (m_aborted)
         return;
-    setState(HttpState::httpWaitingBody);
+    setState(HttpState::WaitingBody);
     if (m_reply.stall == FakeReply::Stall::AfterHeader)
         return;
     QTimer::singleShot(0, this, [this] { deliverBody(); });
@@ -113,7 +113,7 @@ void FakeClient::deliverBody()
     if (m_aborted)
         return;
     m_body += m_reply.body;
-    setState(HttpState::httpBodyReceived);
+    setState(HttpState::BodyReceived);
     // Body ended and request done are two separate posted events, in that order. The completion
     // is posted before the body-ended handler runs, so that a parse which yields to the event
     // loop sees it arrive.
@@ -129,7 +129,7 @@ void FakeClient::reportDone()
         return;
     m_donePosted = true;
     QTimer::singleShot(0, this, [this] {
-        m_state = HttpState::httpReady;
+        m_state = HttpState::Ready;
         m_listener.httpRequestDone(*this);
     });
 }
@@ -140,11 +140,11 @@ void FakeClient::abort()
     if (m_donePosted)
         return;
     m_aborted = true;
-    m_state = HttpState::httpAborting;
+    m_state = HttpState::Aborting;
     reportDone();
 }
 
-std::unique_ptr<HttpClient> FakeFactory::create(const HttpRequestSettings& settings, int tag, std::string& body,
+std::unique_ptr<HttpClient> FakeFactory::create(const HttpRequestSettings& settings, int ownerId, std::string& body,
                                                 HttpClientListener& listener)
 {
     FakeReply reply = FakeReply::page();
@@ -154,8 +154,8 @@ std::unique_ptr<HttpClient> FakeFactory::create(const HttpRequestSettings& setti
         reply = it->second[std::min(used, it->second.size() - 1)];
         ++used;
     }
-    auto client = std::make_unique<FakeClient>(settings, tag, body, listener, std::move(reply));
-    made.push_back({settings.url, tag, client.get(), client->aborts});
+    auto client = std::make_unique<FakeClient>(settings, ownerId, body, listener, std::move(reply));
+    made.push_back({settings.url, ownerId, client.get(), client->aborts});
     return client;
 }
 

@@ -83,12 +83,12 @@ struct FakeReply {
 
 class FakeClient : public QObject, public HttpClient {
 public:
-    FakeClient(const HttpRequestSettings& settings, int tag, std::string& body, HttpClientListener& listener,
+    FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body, HttpClientListener& listener,
                FakeReply reply);
 
     void getAsync() override;
     void abort() override;
-    int tag() const override { return m_tag; }
+    int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
     std::string protocol() const override;
     std::string hostName() const override;
@@ -110,11 +110,11 @@ private:
     void reportDone();
 
     HttpRequestSettings m_settings;
-    int m_tag;
+    int m_ownerId;
     std::string& m_body;
     HttpClientListener& m_listener;
     FakeReply m_reply;
-    HttpState m_state = HttpState::httpReady;
+    HttpState m_state = HttpState::Ready;
     int m_status = 0;
     std::string m_reason;
     std::string m_contentType;
@@ -127,14 +127,14 @@ private:
 // a script get an empty HTML page.
 class FakeFactory : public HttpClientFactory {
 public:
-    std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int tag, std::string& body,
+    std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int ownerId, std::string& body,
                                        HttpClientListener& listener) override;
 
     void script(const std::string& url, std::vector<FakeReply> replies) { m_scripts[url] = std::move(replies); }
 
     struct Made {
         std::string url;
-        int tag;
+        int ownerId;
         QPointer<QObject> client; // null once the controller has destroyed it
         std::shared_ptr<int> aborts;
     };

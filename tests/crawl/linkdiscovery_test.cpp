@@ -81,8 +81,8 @@ TEST_F(Crawl, ManyLinksYieldToTheEventLoopAndTheRowWaitsForTheParse)
     ASSERT_TRUE(finish());
     EXPECT_EQ(factory.made.size(), 41u);
     ASSERT_NE(rowOf(kSite), nullptr);
-    EXPECT_EQ(rowOf(kSite)->Title, "Late title");
-    EXPECT_EQ(data().VisibleRowCount, 41);
+    EXPECT_EQ(rowOf(kSite)->title, "Late title");
+    EXPECT_EQ(data().visibleRowCount, 41);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
 }
 
@@ -109,8 +109,8 @@ TEST_F(Crawl, Titles)
         factory.script(kSite, {reply});
         start(kSite);
         ASSERT_TRUE(finish());
-        ASSERT_EQ(data().RowCount(), 1);
-        EXPECT_EQ(row(0).Title, c.title);
+        ASSERT_EQ(data().rowCount(), 1);
+        EXPECT_EQ(row(0).title, c.title);
     }
 }
 
@@ -130,6 +130,6 @@ TEST_F(Crawl, ErrorPagesAreParsedButNotCounted)
     start(kSite);
     ASSERT_TRUE(finish());
     EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{kSite, "http://site.test/found"}));
-    EXPECT_EQ(data().PagesInSitemap, 1);
-    EXPECT_EQ(rowOf(kSite)->Status, 404);
+    EXPECT_EQ(data().pagesInSitemap, 1);
+    EXPECT_EQ(rowOf(kSite)->status, 404);
 }

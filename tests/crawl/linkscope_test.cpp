@@ -9,9 +9,9 @@ namespace {
 CrawlData startedAt(const std::string& startUrl)
 {
     CrawlData data;
-    const UriParts parts = SplitUri(startUrl);
-    data.StartHost = parts.host;
-    data.StartPrefix = UriPrefix(parts);
+    const UriParts parts = splitUri(startUrl);
+    data.startHost = parts.host;
+    data.startPrefix = uriPrefix(parts);
     return data;
 }
 
@@ -51,10 +51,10 @@ TEST(AdmitUrl, ScopeRules)
         const bool admitted = admitUrl(data, c.stayInPath, c.url);
         EXPECT_EQ(admitted, c.queued != nullptr);
         if (c.queued) {
-            ASSERT_EQ(data.Queue.size(), 1u);
-            EXPECT_EQ(data.Queue.front(), c.queued);
+            ASSERT_EQ(data.queue.size(), 1u);
+            EXPECT_EQ(data.queue.front(), c.queued);
         } else {
-            EXPECT_TRUE(data.Queue.empty());
+            EXPECT_TRUE(data.queue.empty());
         }
     }
 }
@@ -62,11 +62,11 @@ TEST(AdmitUrl, ScopeRules)
 TEST(AdmitUrl, KnownUrlsAreRefusedIgnoringCase)
 {
     CrawlData data = startedAt("http://example.org/");
-    data.Seen.add("http://example.org/Seen");
+    data.seen.add("http://example.org/Seen");
     EXPECT_FALSE(admitUrl(data, false, "http://example.org/SEEN"));
     EXPECT_TRUE(admitUrl(data, false, "http://example.org/page"));
     EXPECT_FALSE(admitUrl(data, false, "http://example.org/PAGE"));
-    EXPECT_EQ(data.Queue.size(), 1u);
+    EXPECT_EQ(data.queue.size(), 1u);
 }
 
 TEST(ResolveLocation, RelativeTargetsFollowTheRequest)

@@ -21,7 +21,7 @@ TEST(StatusFromHeader, FallbackReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.empty() ? std::string("(none)") : c.header.front());
-        const StatusLine line = StatusFromHeader(c.header);
+        const StatusLine line = statusFromHeader(c.header);
         EXPECT_EQ(line.status, c.status);
         EXPECT_EQ(line.reason, c.reason);
     }
@@ -46,7 +46,7 @@ TEST(AttachmentTest, Verdicts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        const AttachmentVerdict verdict = AttachmentTest(c.header);
+        const AttachmentVerdict verdict = attachmentTest(c.header);
         EXPECT_EQ(verdict.attachment, c.attachment);
         EXPECT_EQ(verdict.mentionsDisposition, c.mentionsDisposition);
     }

@@ -7,42 +7,42 @@ TEST(RowTable, GrowsByOneBlockAndKeepsRows)
     RowTable rows;
     ASSERT_EQ(rows.capacity(), 100000);
     for (int i = 0; i < 100000; ++i) {
-        rows.beginAppend().Url = "u" + std::to_string(i);
+        rows.beginAppend().url = "u" + std::to_string(i);
         rows.commitAppend();
     }
-    const trow* first = &rows[0];
-    trow& next = rows.beginAppend();
+    const ResultRow* first = &rows[0];
+    ResultRow& next = rows.beginAppend();
     EXPECT_EQ(rows.capacity(), 200000);
-    next.Url = "new";
+    next.url = "new";
     EXPECT_EQ(rows.commitAppend(), 100000);
     EXPECT_EQ(&rows[0], first) << "growing must not move rows";
-    EXPECT_EQ(rows[99999].Url, "u99999");
-    EXPECT_EQ(rows[100000].Url, "new");
+    EXPECT_EQ(rows[99999].url, "u99999");
+    EXPECT_EQ(rows[100000].url, "new");
 }
 
 TEST(RowTable, ResetEmptiesRowsAndChains)
 {
     RowTable rows;
-    trow& r = rows.beginAppend();
-    r.Url = "x";
-    r.ChainId = 3;
-    r.Redirects = "2  Loop";
+    ResultRow& r = rows.beginAppend();
+    r.url = "x";
+    r.chainId = 3;
+    r.redirects = "2  Loop";
     rows.commitAppend();
     EXPECT_EQ(rows.chainHead(3), 0);
     EXPECT_EQ(rows.chainCount(3), 2);
     rows.reset();
-    EXPECT_EQ(rows.RowCount(), 0);
+    EXPECT_EQ(rows.rowCount(), 0);
     EXPECT_EQ(rows.chainHead(3), -1);
     EXPECT_EQ(rows.chainCount(3), 0);
-    EXPECT_EQ(rows[0].Url, "");
-    EXPECT_EQ(rows[0].Redirects, "0");
+    EXPECT_EQ(rows[0].url, "");
+    EXPECT_EQ(rows[0].redirects, "0");
 }
 
 TEST(RowTable, ChainHeadIsLowestIndex)
 {
     RowTable rows;
     for (int chain : {5, 7, 5, 5}) {
-        rows.beginAppend().ChainId = chain;
+        rows.beginAppend().chainId = chain;
         rows.commitAppend();
     }
     EXPECT_EQ(rows.chainHead(5), 0);

@@ -33,26 +33,26 @@ TEST(SplitUri, Parts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        const UriParts parts = SplitUri(c.url);
+        const UriParts parts = splitUri(c.url);
         EXPECT_EQ(parts.scheme, c.scheme);
         EXPECT_EQ(parts.host, c.host);
-        EXPECT_EQ(UriHost(c.url), c.host) << "the link path's shortcut must find the same host";
+        EXPECT_EQ(uriHost(c.url), c.host) << "the link path's shortcut must find the same host";
         EXPECT_EQ(parts.port, c.port);
         EXPECT_EQ(parts.path, c.path);
         EXPECT_EQ(parts.document, c.document);
         EXPECT_EQ(parts.query, c.query);
         if (!parts.scheme.empty()) {
-            EXPECT_EQ(RebuildUri(parts), c.rebuilt);
+            EXPECT_EQ(rebuildUri(parts), c.rebuilt);
         }
     }
 }
 
 TEST(SplitUri, UserInformationAndPrefix)
 {
-    const UriParts parts = SplitUri("https://me:secret@www.example.org:8443/docs/a.html?x#top");
+    const UriParts parts = splitUri("https://me:secret@www.example.org:8443/docs/a.html?x#top");
     EXPECT_EQ(parts.user, "me");
     EXPECT_EQ(parts.password, "secret");
     EXPECT_EQ(parts.fragment, "top");
-    EXPECT_EQ(UriPrefix(parts), "https://www.example.org:8443/docs/");
-    EXPECT_EQ(RebuildUri(parts), "https://www.example.org:8443/docs/a.html?x");
+    EXPECT_EQ(uriPrefix(parts), "https://www.example.org:8443/docs/");
+    EXPECT_EQ(rebuildUri(parts), "https://www.example.org:8443/docs/a.html?x");
 }

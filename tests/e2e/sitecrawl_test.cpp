@@ -26,7 +26,7 @@ protected:
     bool crawl(const std::string& startUrl, int timeoutMs = 30000)
     {
         screen.setStartUrl(startUrl);
-        controller->Button1Click();
+        controller->startOrAbortScan();
         QElapsedTimer clock;
         clock.start();
         while (controller->scanning() && clock.elapsed() < timeoutMs)
@@ -39,16 +39,16 @@ protected:
     {
         std::map<std::string, int> urls;
         for (int32_t row : screen.lines())
-            ++urls[controller->data().Rows[row].Url];
+            ++urls[controller->data().rows[row].url];
         return urls;
     }
 
-    const trow& rowOf(const std::string& url) const
+    const ResultRow& rowOf(const std::string& url) const
     {
         for (int32_t row : screen.lines())
-            if (controller->data().Rows[row].Url == url)
-                return controller->data().Rows[row];
-        static const trow none;
+            if (controller->data().rows[row].url == url)
+                return controller->data().rows[row];
+        static const ResultRow none;
         ADD_FAILURE() << "no row for " << url;
         return none;
     }
@@ -84,7 +84,7 @@ TEST_F(SiteCrawl, FindsEveryPageInScopeExactlyOnce)
         {server.url("/q?x=1&y=2"), 1}, {server.url("/sp%20ace.html"), 1},
     };
     EXPECT_EQ(visibleUrls(), expected);
-    EXPECT_EQ(rowOf(server.url("/sp%20ace.html")).Status, 200) << "the server saw the blank as %20";
+    EXPECT_EQ(rowOf(server.url("/sp%20ace.html")).status, 200) << "the server saw the blank as %20";
 }
 
 TEST_F(SiteCrawl, StayInPathKeepsToTheStartFolder)
@@ -138,11 +138,11 @@ TEST_F(SiteCrawl, TitlesAreDecodedFromTheDeclaredCharset)
     server.setPage("/plain.html", "<TITLE>upper case title element</TITLE>");
 
     ASSERT_TRUE(crawl(server.url("/")));
-    EXPECT_EQ(rowOf(server.url("/")).Title, "Tom & Jerry");
-    EXPECT_EQ(rowOf(server.url("/utf8.html")).Title, "Caf\xc3\xa9 AB") << "no charset in the table: bytes kept";
-    EXPECT_EQ(rowOf(server.url("/cp1251.html")).Title, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
-    EXPECT_EQ(rowOf(server.url("/refs.html")).Title, "<b> \"x\" \xe9") << "references decoded to Windows-1252";
-    EXPECT_EQ(rowOf(server.url("/plain.html")).Title, "") << "only a lower-case title element counts";
+    EXPECT_EQ(rowOf(server.url("/")).title, "Tom & Jerry");
+    EXPECT_EQ(rowOf(server.url("/utf8.html")).title, "Caf\xc3\xa9 AB") << "no charset in the table: bytes kept";
+    EXPECT_EQ(rowOf(server.url("/cp1251.html")).title, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    EXPECT_EQ(rowOf(server.url("/refs.html")).title, "<b> \"x\" \xe9") << "references decoded to Windows-1252";
+    EXPECT_EQ(rowOf(server.url("/plain.html")).title, "") << "only a lower-case title element counts";
 }
 
 namespace {
@@ -158,7 +158,7 @@ public:
                                        HttpClientListener& listener) override
     {
         m_listener = &listener;
-        if (m_controller->data().slot(tag).Parsing)
+        if (m_controller->data().slot(tag).parsing)
             ++dispatchedWhileParsing;
         ++requests;
         return m_real.create(settings, tag, body, *this);
@@ -176,7 +176,7 @@ private:
     void httpRequestDone(HttpClient& c) override { m_listener->httpRequestDone(c); }
     void httpBodyEnd(HttpClient& c) override
     {
-        if (m_controller->data().slot(c.tag()).Parsing)
+        if (m_controller->data().slot(c.ownerId()).parsing)
             ++parsedTwice;
         maxNestedParses = std::max(maxNestedParses, ++m_nested);
         m_listener->httpBodyEnd(c);
@@ -220,7 +220,7 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
     // Leaves are unscripted: the server answers each with a small 404 page.
 
     screen.setStartUrl(server.url("/hub0.html"));
-    controller.Button1Click();
+    controller.startOrAbortScan();
     QElapsedTimer clock;
     clock.start();
     while (controller.scanning() && clock.elapsed() < 120000)
@@ -229,7 +229,7 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
 
     std::multiset<std::string> found;
     for (int32_t row : screen.lines())
-        found.insert(controller.data().Rows[row].Url);
+        found.insert(controller.data().rows[row].url);
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
     EXPECT_EQ(found.size(), expected.size()) << "a URL was fetched twice";
     EXPECT_EQ(factory.requests, static_cast<int>(expected.size()));

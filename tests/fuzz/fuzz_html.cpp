@@ -16,38 +16,38 @@ namespace {
 class LoggingParser : public HtmlParser {
  public:
   explicit LoggingParser(bool bulk) {
-    SetBulkScan(bulk);
-    OnParseTag = [this](HtmlParser& sender, const HtmlTag& t) {
+    setBulkScan(bulk);
+    onTag = [this](HtmlParser& sender, const HtmlTag& t) {
       add('T', t);
-      (void)HtmlParser::InnerTextOf(t);
-      if (t.Enclosing() != nullptr && t.Enclosing()->OwnerParser() != &sender) std::abort();
+      (void)HtmlParser::innerTextOf(t);
+      if (t.enclosing() != nullptr && t.enclosing()->ownerParser() != &sender) std::abort();
     };
-    OnParseAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
-      if (a.OwnerTag != &t) std::abort();
+    onAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
+      if (a.ownerTag != &t) std::abort();
       log += 'A';
-      log += a.AttrName;
+      log += a.name;
       log += '=';
-      log += a.AttrValue;
+      log += a.value;
       log += '\n';
     };
-    OnParseLink = [this](HtmlParser&, const HtmlLink& l) {
+    onLink = [this](HtmlParser&, const HtmlLink& l) {
       log += 'L';
-      log += l.Href();
+      log += l.href();
       log += '\n';
     };
-    OnParseForm = [this](HtmlParser&, const HtmlForm& f) { add('F', f); };
-    OnParseFormControl = [this](HtmlParser&, const HtmlForm& f, const HtmlTag& c) { add('C', c); };
-    OnParseImage = [this](HtmlParser&, const HtmlImage& i) { add('I', i); };
-    OnParseFrame = [this](HtmlParser&, const HtmlFrame& f) { add('R', f); };
-    OnParseMetaTag = [this](HtmlParser&, const HtmlMetaTag& m) { add('M', m); };
-    OnParseTable = [this](HtmlParser&, const HtmlTable& t) { add('B', t); };
-    OnParseTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) { add('W', r); };
-    OnParseTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell& c) {
+    onForm = [this](HtmlParser&, const HtmlForm& f) { add('F', f); };
+    onFormControl = [this](HtmlParser&, const HtmlForm& f, const HtmlTag& c) { add('C', c); };
+    onImage = [this](HtmlParser&, const HtmlImage& i) { add('I', i); };
+    onFrame = [this](HtmlParser&, const HtmlFrame& f) { add('R', f); };
+    onMetaTag = [this](HtmlParser&, const HtmlMetaTag& m) { add('M', m); };
+    onTable = [this](HtmlParser&, const HtmlTable& t) { add('B', t); };
+    onTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) { add('W', r); };
+    onTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell& c) {
       add('D', c);
     };
-    OnParseTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r, const HtmlTableCell& c,
+    onTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r, const HtmlTableCell& c,
                                  const HtmlTag& t) {
-      if (r.RowCells().empty() || r.RowCells().back() != &c) std::abort();
+      if (r.cells().empty() || r.cells().back() != &c) std::abort();
       add('X', t);
     };
   }
@@ -57,26 +57,26 @@ class LoggingParser : public HtmlParser {
  private:
   void add(char kind, const HtmlTag& t) {
     log += kind;
-    log += t.TagName();
+    log += t.tagName();
     log += '|';
-    log += t.RawSource();
+    log += t.rawSource();
     log += '|';
-    log += std::to_string(t.AfterPos());
+    log += std::to_string(t.afterPos());
     log += '\n';
   }
 };
 
 void checkConversions(std::string_view text) {
-  const std::string decoded = DecodeReferences(text);
+  const std::string decoded = decodeReferences(text);
   if (decoded.size() > text.size()) std::abort();  // references only ever shrink
-  const std::string decoded8 = DecodeReferences8(text);
+  const std::string decoded8 = decodeReferencesCp1252(text);
   if (text.find('&') == std::string_view::npos && decoded8 != text) std::abort();
-  (void)Utf8ToWide(text);
-  (void)Utf8ToWide(decoded);
-  if (Utf8ToCp1252(Cp1252ToUtf8(text)) != text) std::abort();
+  (void)utf8ToUtf16(text);
+  (void)utf8ToUtf16(decoded);
+  if (utf8ToCp1252(cp1252ToUtf8(text)) != text) std::abort();
   for (const int codePage : {1251, 1252, 932, 936, 949, 950, 50220, 51932, 65000, 20866, 37}) {
-    const std::string utf8 = CodePageToUtf8(text, codePage);
-    (void)Utf8ToWide(utf8);
+    const std::string utf8 = codePageToUtf8(text, codePage);
+    (void)utf8ToUtf16(utf8);
   }
 }
 
@@ -90,23 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static LoggingParser bulk(true);
   static LoggingParser single(false);
   for (LoggingParser* p : {&bulk, &single}) {
-    p->ParseMethod = static_cast<HtmlParseMethod>(flags % 3);
-    p->IncludeClosingTags = (flags & 4) != 0;
+    p->parseMethod = static_cast<ParseMethod>(flags % 3);
+    p->includeClosingTags = (flags & 4) != 0;
     p->log.clear();
-    p->ParseDocument(text);  // static parsers also exercise object recycling across inputs
+    p->parseDocument(text);  // static parsers also exercise object recycling across inputs
   }
   // The run-copying fast path must behave exactly like the byte-at-a-time path.
-  if (bulk.log != single.log || bulk.AllTags().size() != single.AllTags().size() ||
-      bulk.DocumentTitle() != single.DocumentTitle()) {
+  if (bulk.log != single.log || bulk.allTags().size() != single.allTags().size() ||
+      bulk.documentTitle() != single.documentTitle()) {
     std::abort();
   }
-  for (const HtmlTag* t : bulk.AllTags()) {
-    (void)HtmlParser::InnerTextOf(*t);
-    for (const HtmlAttribute* a : t->AttrList()) {
-      if (a->OwnerTag != t) std::abort();
+  for (const HtmlTag* t : bulk.allTags()) {
+    (void)HtmlParser::innerTextOf(*t);
+    for (const HtmlAttribute* a : t->attributes()) {
+      if (a->ownerTag != t) std::abort();
     }
   }
-  (void)DecodeReferences8(bulk.DocumentTitle());
+  (void)decodeReferencesCp1252(bulk.documentTitle());
   checkConversions(text);
   return 0;
 }

@@ -61,17 +61,17 @@ protected:
 
     bool waitFinished() { return waitUntil([this] { return contains(prompts.messages, kFinished); }); }
 
-    QString cell(MainWindow& w, int line, int column, int role = Qt::DisplayRole)
+    QString cell(MainWindow& w, int line, GridColumn column, int role = Qt::DisplayRole)
     {
         QAbstractItemModel* model = w.gridWidget()->model();
-        return model->data(model->index(line, column), role).toString();
+        return model->data(model->index(line, columnIndex(column)), role).toString();
     }
 
     std::vector<std::string> urlsShown(MainWindow& w)
     {
         std::vector<std::string> urls;
         for (int line = 0; line < w.gridWidget()->model()->rowCount(); ++line)
-            urls.push_back(cell(w, line, 0).toStdString());
+            urls.push_back(cell(w, line, GridColumn::Url).toStdString());
         return urls;
     }
 
@@ -97,7 +97,7 @@ TEST_F(CrawlFlowTest, StartCrawlsTheSiteIntoTheGridWithMenusGreyedMeanwhile)
     EXPECT_EQ(w.crawlerPanel()->startButton()->text(), QStringLiteral("Start"));
     EXPECT_TRUE(w.saveSitemapMenu()->actions().first()->isEnabled());
     EXPECT_TRUE(w.settingsAction()->isEnabled());
-    EXPECT_FALSE(w.grid().GridPlaceholder());
+    EXPECT_FALSE(w.grid().showsPlaceholder());
     EXPECT_EQ(w.statusPanel(2)->text(), QStringLiteral("Status: Completed"));
 
     ASSERT_TRUE(waitForLines(w));
@@ -111,15 +111,15 @@ TEST_F(CrawlFlowTest, StartCrawlsTheSiteIntoTheGridWithMenusGreyedMeanwhile)
     const int home = lineOf(w, server.url("/"));
     const QVariant red = QColor(255, 0, 0);
     const QVariant blue = QColor(0, 0, 255);
-    EXPECT_EQ(cell(w, missing, 3), QStringLiteral("404"));
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, 3), Qt::ForegroundRole), red);
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, 4), Qt::ForegroundRole), red);
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(logo, 2), Qt::ForegroundRole), blue);
-    EXPECT_FALSE(w.gridWidget()->model()->data(w.gridWidget()->model()->index(home, 3), Qt::ForegroundRole).isValid());
-    EXPECT_EQ(cell(w, home, 1), QStringLiteral("Home"));
-    EXPECT_FALSE(cell(w, home, 6).isEmpty()); // stamped with today's date
-    EXPECT_EQ(cell(w, home, 7), QStringLiteral("daily"));
-    EXPECT_EQ(cell(w, home, 8), QStringLiteral("0.5"));
+    EXPECT_EQ(cell(w, missing, GridColumn::Status), QStringLiteral("404"));
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Status)), Qt::ForegroundRole), red);
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Reason)), Qt::ForegroundRole), red);
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(logo, columnIndex(GridColumn::Type)), Qt::ForegroundRole), blue);
+    EXPECT_FALSE(w.gridWidget()->model()->data(w.gridWidget()->model()->index(home, columnIndex(GridColumn::Status)), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(cell(w, home, GridColumn::PageTitle), QStringLiteral("Home"));
+    EXPECT_FALSE(cell(w, home, GridColumn::LastModified).isEmpty()); // stamped with today's date
+    EXPECT_EQ(cell(w, home, GridColumn::ChangeFrequency), QStringLiteral("daily"));
+    EXPECT_EQ(cell(w, home, GridColumn::Priority), QStringLiteral("0.5"));
 }
 
 TEST_F(CrawlFlowTest, HeaderClicksSortAndTheContextMenuFollowsTheSelection)
@@ -131,20 +131,20 @@ TEST_F(CrawlFlowTest, HeaderClicksSortAndTheContextMenuFollowsTheSelection)
     ResultGridWidget* grid = w.gridWidget();
 
     // "Status" ascending lists the highest codes first; a second click reverses it.
-    grid->horizontalHeader()->sectionClicked(3);
-    EXPECT_EQ(cell(w, 0, 3), QStringLiteral("404"));
-    grid->horizontalHeader()->sectionClicked(3);
-    EXPECT_EQ(cell(w, 3, 3), QStringLiteral("404"));
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Status));
+    EXPECT_EQ(cell(w, 0, GridColumn::Status), QStringLiteral("404"));
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Status));
+    EXPECT_EQ(cell(w, 3, GridColumn::Status), QStringLiteral("404"));
     EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());
 
     // Sort by URL descending (first click ascending, second descending).
-    grid->horizontalHeader()->sectionClicked(0);
-    grid->horizontalHeader()->sectionClicked(0);
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Url));
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Url));
     const std::vector<std::string> shown = urlsShown(w);
     EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
 
     grid->selectLines({});
-    QMenu* menu = grid->PopupMenu1Popup();
+    QMenu* menu = grid->prepareContextMenu();
     ASSERT_NE(menu, nullptr);
     const auto entries = menu->actions();
     ASSERT_EQ(entries.size(), 4);
@@ -160,13 +160,13 @@ TEST_F(CrawlFlowTest, HeaderClicksSortAndTheContextMenuFollowsTheSelection)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), all);
 
     grid->selectLines({0, 2});
-    EXPECT_TRUE(grid->PopupMenu1Popup()->actions()[1]->isEnabled());
+    EXPECT_TRUE(grid->prepareContextMenu()->actions()[1]->isEnabled());
     entries[1]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), shown[0] + "\r\n" + shown[2] + "\r\n");
 
     // A right click aims "Copy Cell content" without changing the selection.
     const int missing = lineOf(w, server.url("/missing"));
-    const QRect statusCell = grid->visualRect(grid->model()->index(missing, 3));
+    const QRect statusCell = grid->visualRect(grid->model()->index(missing, columnIndex(GridColumn::Status)));
     QTest::mousePress(grid->viewport(), Qt::RightButton, {}, statusCell.center());
     QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, statusCell.center());
     EXPECT_EQ(w.grid().selectedCount(), 2);
@@ -196,7 +196,7 @@ TEST_F(CrawlFlowTest, ClosingDuringAScanAsksFirstAndAbortsSilentlyOnYes)
     server.setPage("/withslow", "<title>W</title><a href=\"/slow\">slow</a>");
     MainWindow& w = startWindow();
     start(w, server.url("/withslow"));
-    ASSERT_TRUE(waitUntil([&w] { return w.controller().data().RowCount() >= 1; }));
+    ASSERT_TRUE(waitUntil([&w] { return w.controller().data().rowCount() >= 1; }));
     ASSERT_EQ(w.crawlerPanel()->startButton()->text(), QStringLiteral("Abort"));
 
     // No: the scan goes on and nothing is saved.
@@ -220,7 +220,7 @@ TEST_F(CrawlFlowTest, ClosingDuringAScanAsksFirstAndAbortsSilentlyOnYes)
     EXPECT_EQ(prompts.saveDialogs[0].defaultExtension, "sitemap");
     EXPECT_EQ(prompts.saveDialogs[0].filter, "Tarnwick file|*.sitemap");
     EXPECT_TRUE(exitCodes.empty());
-    EXPECT_FALSE(w.controller().data().Closing);
+    EXPECT_FALSE(w.controller().data().closing);
 
     // Closing again and answering No: settings written, the process ends with 0.
     prompts.questions.clear();
@@ -236,7 +236,7 @@ TEST_F(CrawlFlowTest, UnsavedResultsPromptBeforeStartAndOpenReport)
     MainWindow& w = startWindow();
     start(w, server.url("/"));
     ASSERT_TRUE(waitFinished());
-    ASSERT_TRUE(w.controller().data().ProjectModified);
+    ASSERT_TRUE(w.controller().data().projectModified);
 
     // Start: Yes runs "Save Report" (cancelled here) and starts nothing.
     prompts.answers = {true};
@@ -252,7 +252,7 @@ TEST_F(CrawlFlowTest, UnsavedResultsPromptBeforeStartAndOpenReport)
     w.reportMenu()->actions()[0]->trigger();
     EXPECT_TRUE(prompts.openDialogs.empty());
     EXPECT_TRUE(std::filesystem::exists(report));
-    EXPECT_FALSE(w.controller().data().ProjectModified);
+    EXPECT_FALSE(w.controller().data().projectModified);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarnwick"));
 
     // Saved: Open Report asks nothing and shows the file's rows.
@@ -308,11 +308,11 @@ TEST_F(CrawlFlowTest, RawHeaderWindowShowsNoHeaderForATimedOutRow)
     ASSERT_TRUE(waitFinished());
     ASSERT_TRUE(waitForLines(w));
     ASSERT_EQ(w.gridWidget()->model()->rowCount(), 1);
-    EXPECT_EQ(cell(w, 0, 3), QStringLiteral("0"));
-    EXPECT_EQ(cell(w, 0, 4), QStringLiteral("Connection TimeOut (set in Options)"));
+    EXPECT_EQ(cell(w, 0, GridColumn::Status), QStringLiteral("0"));
+    EXPECT_EQ(cell(w, 0, GridColumn::Reason), QStringLiteral("Connection TimeOut (set in Options)"));
 
     ResultGridWidget* grid = w.gridWidget();
-    const QPoint point = grid->visualRect(grid->model()->index(0, 0)).center();
+    const QPoint point = grid->visualRect(grid->model()->index(0, columnIndex(GridColumn::Url))).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
     RawHeaderWindow* raw = w.rawHeaderWindow();
     EXPECT_EQ(raw->windowTitle().toStdString(), "Received Header from:  " + server.url("/slow"));
@@ -326,7 +326,7 @@ TEST_F(CrawlFlowTest, RawHeaderWindowShowsNoHeaderForATimedOutRow)
     }));
     ASSERT_TRUE(waitForLines(w));
     const int line = lineOf(w, server.url("/a.html"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(line, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(line, columnIndex(GridColumn::Url))).center());
     EXPECT_TRUE(raw->text().startsWith(QStringLiteral("HTTP/1.1 200")));
     raw->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), raw->text());
@@ -334,7 +334,7 @@ TEST_F(CrawlFlowTest, RawHeaderWindowShowsNoHeaderForATimedOutRow)
 
 TEST_F(CrawlFlowTest, StartUpListIsScannedWhenTheWindowFirstShows)
 {
-    SaveListToFile({server.url("/a.html"), server.url("/A.html"), server.url("/logo.png")}, folder() / "temporary.dat");
+    saveListToFile({server.url("/a.html"), server.url("/A.html"), server.url("/logo.png")}, folder() / "temporary.dat");
     MainWindow& w = startWindow();
     EXPECT_FALSE(std::filesystem::exists(folder() / "temporary.dat"));
     ASSERT_TRUE(waitFinished());

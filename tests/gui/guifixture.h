@@ -2,7 +2,7 @@
 // recorded process end, plus helpers to wait on the event loop.
 #pragma once
 
-#include "app/errordialog.h"
+#include "app/errorhandler.h"
 #include "app/mainwindow.h"
 #include "app/userprompts.h"
 #include "crawl/curlclient.h"

@@ -26,18 +26,18 @@ protected:
         RowTable rows;
         std::vector<int32_t> lines;
         for (int i = 0; i < count; ++i) {
-            trow& row = rows.beginAppend();
-            row.Url = "http://127.0.0.1/page" + std::to_string(i);
-            row.ContentType = "text/html";
-            row.Status = 200;
-            row.Reason = "OK";
-            row.LastModified = "2020-01-01";
-            row.ChangeFrequency = "monthly";
-            row.Priority = "0.3";
+            ResultRow& row = rows.beginAppend();
+            row.url = "http://127.0.0.1/page" + std::to_string(i);
+            row.contentType = "text/html";
+            row.status = 200;
+            row.reason = "OK";
+            row.lastModified = "2020-01-01";
+            row.changeFrequency = "monthly";
+            row.priority = "0.3";
             lines.push_back(rows.commitAppend());
         }
         const std::string name = (folder() / "rows.sitemap").string();
-        WriteReportFile(name, rows, lines, ReportValues{"http://127.0.0.1/", count}, ProjectSettings{});
+        writeReportFile(name, rows, lines, ReportValues{"http://127.0.0.1/", count}, ProjectSettings{});
         return name;
     }
 
@@ -51,9 +51,9 @@ protected:
         return w;
     }
 
-    std::string tagOf(MainWindow& w, int line, int column)
+    std::string tagOf(MainWindow& w, int line, GridColumn column)
     {
-        return w.grid().CellText(line, column);
+        return w.grid().cellText(line, columnIndex(column));
     }
 };
 
@@ -66,23 +66,23 @@ TEST_F(PanelsTest, TagPanelWritesTagsOnAllOrSelectedRows)
     EXPECT_EQ(panel->frequencyList()->currentText(), QStringLiteral("daily"));
     EXPECT_EQ(panel->priorityList()->currentText(), QStringLiteral("0.5"));
     EXPECT_EQ(panel->priorityList()->itemText(0), QStringLiteral("1"));
-    EXPECT_FALSE(w.controller().data().ProjectModified);
+    EXPECT_FALSE(w.controller().data().projectModified);
 
     // Unticking "Priority:" clears the tag on every row; ticking writes the list's entry.
     panel->priorityBox()->click();
     for (int line = 0; line < 10; ++line)
-        EXPECT_EQ(tagOf(w, line, 8), "");
-    EXPECT_TRUE(w.controller().data().ProjectModified);
+        EXPECT_EQ(tagOf(w, line, GridColumn::Priority), "");
+    EXPECT_TRUE(w.controller().data().projectModified);
     panel->priorityBox()->click();
-    EXPECT_EQ(tagOf(w, 3, 8), "0.5");
+    EXPECT_EQ(tagOf(w, 3, GridColumn::Priority), "0.5");
 
     // Choosing "hourly" while "Change Frequency:" is unticked ticks it and writes the value.
     panel->changeFrequencyBox()->click();
-    EXPECT_EQ(tagOf(w, 0, 7), "");
+    EXPECT_EQ(tagOf(w, 0, GridColumn::ChangeFrequency), "");
     panel->frequencyList()->setCurrentIndex(1);
     Q_EMIT panel->frequencyList()->activated(1);
     EXPECT_TRUE(panel->changeFrequencyBox()->isChecked());
-    EXPECT_EQ(tagOf(w, 0, 7), "hourly");
+    EXPECT_EQ(tagOf(w, 0, GridColumn::ChangeFrequency), "hourly");
 
     // Selected rows only, toggled through its label: two of ten lines change.
     QTest::mouseClick(panel->selectedOnlyLabel(), Qt::LeftButton);
@@ -91,14 +91,14 @@ TEST_F(PanelsTest, TagPanelWritesTagsOnAllOrSelectedRows)
     panel->frequencyList()->setCurrentIndex(3);
     Q_EMIT panel->frequencyList()->activated(3);
     for (int line = 0; line < 10; ++line)
-        EXPECT_EQ(tagOf(w, line, 7), line == 2 || line == 7 ? "weekly" : "hourly") << line;
+        EXPECT_EQ(tagOf(w, line, GridColumn::ChangeFrequency), line == 2 || line == 7 ? "weekly" : "hourly") << line;
 
     // A new date reaches the selected rows at once when the box was unticked.
     panel->lastModifiedBox()->click();
-    EXPECT_EQ(tagOf(w, 2, 6), "");
-    EXPECT_EQ(tagOf(w, 0, 6), "2020-01-01");
+    EXPECT_EQ(tagOf(w, 2, GridColumn::LastModified), "");
+    EXPECT_EQ(tagOf(w, 0, GridColumn::LastModified), "2020-01-01");
     panel->datePicker()->setDate(QDate(2024, 3, 5));
-    EXPECT_EQ(tagOf(w, 2, 6), "2024-03-05");
+    EXPECT_EQ(tagOf(w, 2, GridColumn::LastModified), "2024-03-05");
     EXPECT_EQ(w.tags().lastModified, "2024-03-05");
 }
 
@@ -137,7 +137,7 @@ TEST_F(PanelsTest, HintsAppearOnlyForCellsThatDoNotFit)
     MainWindow& w = windowWithReport(2);
     ResultGridWidget* grid = w.gridWidget();
     QAbstractItemModel* model = grid->model();
-    const QModelIndex url = model->index(0, 0);
+    const QModelIndex url = model->index(0, columnIndex(GridColumn::Url));
     EXPECT_FALSE(model->data(url, Qt::ToolTipRole).isValid());
     grid->setColumnWidth(0, 40);
     EXPECT_EQ(model->data(url, Qt::ToolTipRole).toString(), QStringLiteral("http://127.0.0.1/page0"));
@@ -148,8 +148,8 @@ TEST_F(PanelsTest, SelectionAndFocusTravelWithTheirLinesWhenSorted)
     MainWindow& w = windowWithReport(10);
     ResultGridWidget* grid = w.gridWidget();
     grid->selectLines({1, 3}); // page1 and page3; the focus ends on page3
-    grid->horizontalHeader()->sectionClicked(0);
-    grid->horizontalHeader()->sectionClicked(0); // URL descending: page9 ... page0
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Url));
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Url)); // URL descending: page9 ... page0
 
     std::vector<int> shown;
     for (const QModelIndex& index : grid->selectionModel()->selectedRows())
@@ -162,7 +162,7 @@ TEST_F(PanelsTest, SelectionAndFocusTravelWithTheirLinesWhenSorted)
     EXPECT_EQ(grid->currentIndex().row(), 6);
     EXPECT_EQ(w.grid().focusedLine(), 6);
 
-    grid->CopyUrlsToClipboard(true);
+    grid->copyUrlsToClipboard(true);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1/page3\r\nhttp://127.0.0.1/page1\r\n"));
 }
 
@@ -197,5 +197,5 @@ TEST_F(PanelsTest, SitemapMenuEntriesOfferTheirOwnFiltersAndWriteTheFiles)
     // A cancelled dialog writes nothing and changes nothing.
     w.saveSitemapMenu()->actions()[0]->trigger();
     EXPECT_TRUE(errors.empty());
-    EXPECT_FALSE(w.controller().data().ProjectModified);
+    EXPECT_FALSE(w.controller().data().projectModified);
 }

@@ -49,16 +49,16 @@ TEST_F(GuiTest, StartsIdleWithBlankGridAndFirstStatusTexts)
               QStringLiteral("Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; "));
 
     ResultGridWidget* grid = w.gridWidget();
-    EXPECT_TRUE(w.grid().GridPlaceholder());
+    EXPECT_TRUE(w.grid().showsPlaceholder());
     EXPECT_EQ(grid->model()->rowCount(), 1001);
     EXPECT_EQ(grid->model()->columnCount(), 9);
-    EXPECT_EQ(grid->model()->data(grid->model()->index(0, 0), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(grid->model()->data(grid->model()->index(0, columnIndex(GridColumn::Url)), Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(grid->horizontalHeader()->height(), 20);
     EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());
     // The placeholder ignores header clicks and opens no context menu.
-    grid->horizontalHeader()->sectionClicked(3);
-    EXPECT_EQ(w.grid().SortColumn(), 0);
-    EXPECT_EQ(grid->PopupMenu1Popup(), nullptr);
+    grid->horizontalHeader()->sectionClicked(columnIndex(GridColumn::Status));
+    EXPECT_EQ(w.grid().sortColumn(), 0);
+    EXPECT_EQ(grid->prepareContextMenu(), nullptr);
 
     EXPECT_FALSE(w.rawHeaderWindow()->isVisible());
     EXPECT_EQ(w.rawHeaderWindow()->windowTitle(), QStringLiteral("Raw Header"));
@@ -76,7 +76,7 @@ TEST_F(GuiTest, MenusHoldEveryEntryAndGreyOutDuringAScan)
     EXPECT_EQ(w.settingsAction()->text(), QStringLiteral("Project Settings"));
     EXPECT_EQ(w.settingsAction()->menu(), nullptr);
 
-    w.SetIdleControlsEnabled(false);
+    w.setIdleControlsEnabled(false);
     for (QMenu* menu : {w.saveSitemapMenu(), w.reportMenu()}) {
         EXPECT_TRUE(menu->menuAction()->isEnabled());
         for (const QAction* action : menu->actions())
@@ -88,7 +88,7 @@ TEST_F(GuiTest, MenusHoldEveryEntryAndGreyOutDuringAScan)
     for (const QAction* action : w.helpMenu()->actions())
         EXPECT_TRUE(action->isEnabled());
 
-    w.SetIdleControlsEnabled(true);
+    w.setIdleControlsEnabled(true);
     for (const QAction* action : w.reportMenu()->actions())
         EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(w.settingsAction()->isEnabled());
@@ -152,9 +152,9 @@ TEST_F(GuiTest, SettingsDialogOkWritesTheFileAndCancelRestoresIt)
         cancelFocused = dialog->focusWidget() == dialog->cancelButton();
         dialog->okButton()->click();
     });
-    w.Options1Click();
+    w.showSettingsDialog();
     EXPECT_TRUE(cancelFocused);
-    EXPECT_EQ(LoadListFromFile(folder() / "settings.dat"),
+    EXPECT_EQ(loadListFromFile(folder() / "settings.dat"),
               (std::vector<std::string>{"7", "1", "1", "-1", "Tarnwick v1.3", "0", "10", "30"}));
     EXPECT_TRUE(std::filesystem::exists(folder() / "filter.dat"));
     EXPECT_TRUE(std::filesystem::exists(folder() / "settings2.dat"));
@@ -167,7 +167,7 @@ TEST_F(GuiTest, SettingsDialogOkWritesTheFileAndCancelRestoresIt)
         dialog->exclusionsText()->setPlainText(QStringLiteral("logout\n?sort="));
         dialog->cancelButton()->click();
     });
-    w.Options1Click();
+    w.showSettingsDialog();
     EXPECT_EQ(w.settings().connectionsIndex, 7);
     EXPECT_EQ(w.settings().timeoutSeconds, 30);
     EXPECT_TRUE(w.settings().exclusionsOn);
@@ -179,10 +179,10 @@ TEST_F(GuiTest, SettingsDialogOkWritesTheFileAndCancelRestoresIt)
         dialog->customText()->clear();
         dialog->okButton()->click();
     });
-    w.Options1Click();
+    w.showSettingsDialog();
     EXPECT_FALSE(dialog->customOnBox()->isChecked());
     EXPECT_EQ(dialog->customText()->text(), QStringLiteral("Tarnwick v1.3"));
-    EXPECT_EQ(w.controller().data().UserAgent, "Mozilla/5.0 (Windows; U; MSIE 9.0; WIndows NT 9.0; en-US))");
+    EXPECT_EQ(w.controller().data().userAgent, "Mozilla/5.0 (Windows; U; MSIE 9.0; WIndows NT 9.0; en-US))");
     EXPECT_TRUE(w.statusPanel(3)->text().contains(QStringLiteral("User Agent: Mozilla/5.0 (Windows; U; MSIE 9.0")));
 }
 
@@ -211,7 +211,7 @@ TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
         wasVisible = about->isVisible();
         QTest::keyClick(about->focusWidget() ? about->focusWidget() : about, Qt::Key_Q);
     });
-    w.About2Click();
+    w.showAboutWindow();
     EXPECT_TRUE(wasVisible);
     EXPECT_FALSE(about->isVisible());
 }
@@ -224,7 +224,7 @@ TEST_F(GuiTest, ClosingWhileIdleAsksNothingSavesSettingsAndEndsWithZero)
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(exitCodes, std::vector<int>{0});
     EXPECT_TRUE(std::filesystem::exists(folder() / "settings.dat"));
-    EXPECT_EQ(LoadListFromFile(folder() / "settings2.dat").back(), "0");
+    EXPECT_EQ(loadListFromFile(folder() / "settings2.dat").back(), "0");
 }
 
 TEST_F(GuiTest, ErrorsFromHandlersReachTheGlobalHandler)
@@ -245,7 +245,7 @@ TEST_F(GuiTest, ErrorsFromHandlersReachTheGlobalHandler)
 
 TEST_F(GuiTest, RawHeaderWindowRestoresItsGeometryAndShownStateAtStartUp)
 {
-    SaveListToFile({"100", "120", "400", "300", "-1"}, folder() / "settings2.dat");
+    saveListToFile({"100", "120", "400", "300", "-1"}, folder() / "settings2.dat");
     MainWindow& w = makeWindow();
     RawHeaderWindow* raw = w.rawHeaderWindow();
     EXPECT_TRUE(raw->isVisible());
@@ -253,5 +253,5 @@ TEST_F(GuiTest, RawHeaderWindowRestoresItsGeometryAndShownStateAtStartUp)
     EXPECT_TRUE(raw->windowFlags() & Qt::WindowStaysOnTopHint);
     raw->close();
     w.close();
-    EXPECT_EQ(LoadListFromFile(folder() / "settings2.dat").back(), "0");
+    EXPECT_EQ(loadListFromFile(folder() / "settings2.dat").back(), "0");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string nameOf(const HtmlTag* tag) { return tag == nullptr ? "-" : tag->TagName(); }
+std::string nameOf(const HtmlTag* tag) { return tag == nullptr ? "-" : tag->tagName(); }
 
 // Attaches every event and writes one line per event, so that a case can state the whole
 // sequence the tokenizer raised.
@@ -17,35 +17,35 @@ struct Recorder {
   std::vector<std::string> log;
 
   void attach(HtmlParser& p) {
-    p.OnParseTag = [this](HtmlParser&, const HtmlTag& t) {
-      if (t.TextNode()) {
-        log.push_back("text '" + t.RawSource() + "' in " + nameOf(t.Enclosing()));
+    p.onTag = [this](HtmlParser&, const HtmlTag& t) {
+      if (t.isTextNode()) {
+        log.push_back("text '" + t.rawSource() + "' in " + nameOf(t.enclosing()));
       } else {
-        log.push_back("tag " + t.TagName() + " in " + nameOf(t.Enclosing()));
+        log.push_back("tag " + t.tagName() + " in " + nameOf(t.enclosing()));
       }
     };
-    p.OnParseAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
-      log.push_back("attr " + a.AttrName + "='" + a.AttrValue + "'");
-      EXPECT_EQ(a.OwnerTag, &t);
+    p.onAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
+      log.push_back("attr " + a.name + "='" + a.value + "'");
+      EXPECT_EQ(a.ownerTag, &t);
     };
-    p.OnParseLink = [this](HtmlParser&, const HtmlLink& l) { log.push_back("link " + l.Href()); };
-    p.OnParseForm = [this](HtmlParser&, const HtmlForm&) { log.push_back("form"); };
-    p.OnParseFormControl = [this](HtmlParser&, const HtmlForm& f, const HtmlTag& c) {
-      log.push_back("control " + c.TagName() + " of " + f.TagName());
+    p.onLink = [this](HtmlParser&, const HtmlLink& l) { log.push_back("link " + l.href()); };
+    p.onForm = [this](HtmlParser&, const HtmlForm&) { log.push_back("form"); };
+    p.onFormControl = [this](HtmlParser&, const HtmlForm& f, const HtmlTag& c) {
+      log.push_back("control " + c.tagName() + " of " + f.tagName());
     };
-    p.OnParseImage = [this](HtmlParser&, const HtmlImage& i) { log.push_back("image " + i.AttrValue("src")); };
-    p.OnParseFrame = [this](HtmlParser&, const HtmlFrame& f) { log.push_back("frame " + f.TagName()); };
-    p.OnParseMetaTag = [this](HtmlParser&, const HtmlMetaTag&) { log.push_back("meta"); };
-    p.OnParseTable = [this](HtmlParser&, const HtmlTable&) { log.push_back("table"); };
-    p.OnParseTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) {
-      log.push_back("row " + r.TagName());
+    p.onImage = [this](HtmlParser&, const HtmlImage& i) { log.push_back("image " + i.attributeValue("src")); };
+    p.onFrame = [this](HtmlParser&, const HtmlFrame& f) { log.push_back("frame " + f.tagName()); };
+    p.onMetaTag = [this](HtmlParser&, const HtmlMetaTag&) { log.push_back("meta"); };
+    p.onTable = [this](HtmlParser&, const HtmlTable&) { log.push_back("table"); };
+    p.onTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) {
+      log.push_back("row " + r.tagName());
     };
-    p.OnParseTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell&) {
+    p.onTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell&) {
       log.push_back("cell");
     };
-    p.OnParseTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell&,
+    p.onTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell&,
                                    const HtmlTag& t) {
-      log.push_back("celltag " + (t.TextNode() ? "'" + t.RawSource() + "'" : t.TagName()));
+      log.push_back("celltag " + (t.isTextNode() ? "'" + t.rawSource() + "'" : t.tagName()));
     };
   }
 };
@@ -55,14 +55,14 @@ struct EventCase {
   std::vector<std::string> events;
 };
 
-void runCases(const std::vector<EventCase>& cases, HtmlParseMethod method) {
+void runCases(const std::vector<EventCase>& cases, ParseMethod method) {
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.input);
     HtmlParser parser;
-    parser.ParseMethod = method;
+    parser.parseMethod = method;
     Recorder rec;
     rec.attach(parser);
-    parser.ParseDocument(c.input);
+    parser.parseDocument(c.input);
     EXPECT_EQ(rec.log, c.events);
   }
 }
@@ -94,18 +94,18 @@ TEST(HtmlParserEvents, TagsTextAndLinks) {
            {"tag frameset in -", "attr src='f'", "tag frame in frameset", "frame frame", "attr src='g'",
             "tag iframe in frameset", "frame iframe"}},
       },
-      HtmlParseMethod::pmAll);
+      ParseMethod::All);
 }
 
 // Attributes are reported first, then the tag, then the event of its kind.
 TEST(HtmlParserEvents, OrderOfLinkEvents) {
-  runCases({{"<a href=x>", {"attr href='x'", "tag a in -", "link x"}}}, HtmlParseMethod::pmAll);
+  runCases({{"<a href=x>", {"attr href='x'", "tag a in -", "link x"}}}, ParseMethod::All);
 }
 
 TEST(HtmlParserEvents, CommentLexemes) {
   struct Case {
     const char* input;
-    const char* source;  // RawSource of the first tag
+    const char* source;  // rawSource of the first tag
     std::size_t links;
   };
   const Case cases[] = {
@@ -124,14 +124,14 @@ TEST(HtmlParserEvents, CommentLexemes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     HtmlParser parser;
-    parser.ParseMethod = HtmlParseMethod::pmAll;
-    parser.ParseDocument(c.input);
-    EXPECT_EQ(parser.LinksList().size(), c.links);
+    parser.parseMethod = ParseMethod::All;
+    parser.parseDocument(c.input);
+    EXPECT_EQ(parser.links().size(), c.links);
     if (*c.source == 0) {
-      EXPECT_TRUE(parser.AllTags().empty());
+      EXPECT_TRUE(parser.allTags().empty());
     } else {
-      ASSERT_FALSE(parser.AllTags().empty());
-      EXPECT_EQ(parser.AllTags()[0]->RawSource(), c.source);
+      ASSERT_FALSE(parser.allTags().empty());
+      EXPECT_EQ(parser.allTags()[0]->rawSource(), c.source);
     }
   }
 }
@@ -163,12 +163,12 @@ TEST(HtmlParserEvents, Attributes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     HtmlParser parser;
-    parser.ParseDocument(c.input);
-    ASSERT_EQ(parser.AllTags().size(), 1u);
+    parser.parseDocument(c.input);
+    ASSERT_EQ(parser.allTags().size(), 1u);
     std::vector<std::string> got;
-    for (const HtmlAttribute* a : parser.AllTags()[0]->AttrList()) {
-      got.push_back(a->AttrName + "=" + a->AttrValue);
-      EXPECT_EQ(a->ValuePos == 0, a->AttrValue.empty());
+    for (const HtmlAttribute* a : parser.allTags()[0]->attributes()) {
+      got.push_back(a->name + "=" + a->value);
+      EXPECT_EQ(a->valuePos == 0, a->value.empty());
     }
     EXPECT_EQ(got, c.attrs);
   }
@@ -176,16 +176,16 @@ TEST(HtmlParserEvents, Attributes) {
 
 TEST(HtmlParserEvents, AttributeDetails) {
   HtmlParser parser;
-  parser.ParseDocument("<A HREF=\"Page.html\" Class=x title>");
-  const HtmlTag& tag = *parser.AllTags().at(0);
-  EXPECT_EQ(tag.AttrValue("href"), "Page.html");  // names ignore case, values keep it
-  EXPECT_EQ(tag.AttrValue("CLASS"), "x");
-  EXPECT_EQ(tag.AttrValue("missing"), "");
-  ASSERT_NE(tag.FindAttribute("title"), nullptr);
-  EXPECT_EQ(tag.FindAttribute("title")->ValuePos, 0);
-  EXPECT_EQ(tag.FindAttribute("href")->ValuePos, 10);  // the 'P' of Page.html
-  EXPECT_EQ(tag.RawSource(), "A HREF=\"Page.html\" Class=x title");
-  EXPECT_EQ(tag.AfterPos(), 35);
+  parser.parseDocument("<A HREF=\"Page.html\" Class=x title>");
+  const HtmlTag& tag = *parser.allTags().at(0);
+  EXPECT_EQ(tag.attributeValue("href"), "Page.html");  // names ignore case, values keep it
+  EXPECT_EQ(tag.attributeValue("CLASS"), "x");
+  EXPECT_EQ(tag.attributeValue("missing"), "");
+  ASSERT_NE(tag.findAttribute("title"), nullptr);
+  EXPECT_EQ(tag.findAttribute("title")->valuePos, 0);
+  EXPECT_EQ(tag.findAttribute("href")->valuePos, 10);  // the 'P' of Page.html
+  EXPECT_EQ(tag.rawSource(), "A HREF=\"Page.html\" Class=x title");
+  EXPECT_EQ(tag.afterPos(), 35);
 }
 
 TEST(HtmlParserEvents, Tables) {
@@ -193,65 +193,65 @@ TEST(HtmlParserEvents, Tables) {
              {"tag table in -", "table", "tag tr in table", "row tr", "tag td in tr", "cell", "text 'x' in td",
               "celltag 'x'", "attr href='l'", "tag a in td", "link l", "celltag a", "text 'y' in a", "celltag 'y'",
               "tag p in -"}},
-            // Cells and rows outside a table raise only OnParseTag.
+            // Cells and rows outside a table raise only onTag.
             {"<td><tr>", {"tag td in -", "tag tr in td"}}},
-           HtmlParseMethod::pmAll);
+           ParseMethod::All);
 
   HtmlParser parser;
-  parser.ParseDocument("<table><tr><td>1<td>2<th><td>3</table>");
-  ASSERT_EQ(parser.TablesList().size(), 1u);
-  const HtmlTable& table = *parser.TablesList()[0];
-  ASSERT_EQ(table.TableRows().size(), 2u);
-  EXPECT_EQ(table.TableRows()[0]->RowCells().size(), 2u);
-  EXPECT_EQ(table.TableRows()[1]->RowCells().size(), 1u);
-  EXPECT_TRUE(parser.TableStack().empty());
+  parser.parseDocument("<table><tr><td>1<td>2<th><td>3</table>");
+  ASSERT_EQ(parser.tables().size(), 1u);
+  const HtmlTable& table = *parser.tables()[0];
+  ASSERT_EQ(table.rows().size(), 2u);
+  EXPECT_EQ(table.rows()[0]->cells().size(), 2u);
+  EXPECT_EQ(table.rows()[1]->cells().size(), 1u);
+  EXPECT_TRUE(parser.tableStack().empty());
 }
 
-TEST(HtmlParserEvents, FormControls) {
+TEST(HtmlParserEvents, controls) {
   runCases({{"<form><div><input name=q></div><select></form><textarea>",
              {"tag form in -", "form", "tag div in form", "attr name='q'", "tag input in div", "control input of form",
               "tag select in form", "control select of form", "tag textarea in -"}},
             {"<input><form></form><input>", {"tag input in -", "tag form in -", "form", "tag input in -"}}},
-           HtmlParseMethod::pmTagsOnly);
+           ParseMethod::TagsOnly);
 }
 
 TEST(HtmlParserEvents, ClosingTagsAndLinks) {
   HtmlParser parser;
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.ParseDocument("<a href=x>1</a >2<i>");
-  ASSERT_NE(parser.CurrentLink(), nullptr);  // "a " is not "a"
-  EXPECT_EQ(parser.CurrentLink()->LinkTags().size(), 3u);
+  parser.parseMethod = ParseMethod::All;
+  parser.parseDocument("<a href=x>1</a >2<i>");
+  ASSERT_NE(parser.currentLink(), nullptr);  // "a " is not "a"
+  EXPECT_EQ(parser.currentLink()->linkTags().size(), 3u);
 
-  parser.ParseDocument("<a href=x>1</a>2<i>");
-  EXPECT_EQ(parser.CurrentLink(), nullptr);
-  ASSERT_EQ(parser.LinksList().size(), 1u);
-  EXPECT_EQ(parser.LinksList()[0]->LinkTags().size(), 1u);
+  parser.parseDocument("<a href=x>1</a>2<i>");
+  EXPECT_EQ(parser.currentLink(), nullptr);
+  ASSERT_EQ(parser.links().size(), 1u);
+  EXPECT_EQ(parser.links()[0]->linkTags().size(), 1u);
 
   // A link opened inside another is recorded in the outer one.
-  parser.ParseDocument("<a href=1>x<a href=2>y</a><b>");
-  ASSERT_EQ(parser.LinksList().size(), 2u);
-  EXPECT_EQ(parser.LinksList()[0]->LinkTags().size(), 2u);
-  EXPECT_EQ(parser.LinksList()[1]->LinkTags().size(), 1u);
+  parser.parseDocument("<a href=1>x<a href=2>y</a><b>");
+  ASSERT_EQ(parser.links().size(), 2u);
+  EXPECT_EQ(parser.links()[0]->linkTags().size(), 2u);
+  EXPECT_EQ(parser.links()[1]->linkTags().size(), 1u);
 }
 
-TEST(HtmlParserEvents, IncludeClosingTags) {
+TEST(HtmlParserEvents, includeClosingTags) {
   HtmlParser parser;
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.IncludeClosingTags = true;
+  parser.parseMethod = ParseMethod::All;
+  parser.includeClosingTags = true;
   Recorder rec;
   rec.attach(parser);
-  parser.ParseDocument("<div><b>x</b></div><i>");
+  parser.parseDocument("<div><b>x</b></div><i>");
   std::vector<std::string> all;
-  for (const HtmlTag* t : parser.AllTags()) {
-    all.push_back((t->EndTag() ? "/" : "") + (t->TextNode() ? "'" + t->RawSource() + "'" : t->TagName()) + " in " +
-                  nameOf(t->Enclosing()));
+  for (const HtmlTag* t : parser.allTags()) {
+    all.push_back((t->isEndTag() ? "/" : "") + (t->isTextNode() ? "'" + t->rawSource() + "'" : t->tagName()) + " in " +
+                  nameOf(t->enclosing()));
   }
   EXPECT_EQ(all, (std::vector<std::string>{"div in -", "b in div", "'x' in b", "/b in div", "/div in -", "i in -"}));
   EXPECT_EQ(rec.log.size(), 4u);  // closing-tag objects raise nothing
-  for (std::size_t i = 0; i + 1 < parser.AllTags().size(); ++i) {
-    EXPECT_EQ(parser.AllTags()[i]->Successor(), parser.AllTags()[i + 1]);
+  for (std::size_t i = 0; i + 1 < parser.allTags().size(); ++i) {
+    EXPECT_EQ(parser.allTags()[i]->successor(), parser.allTags()[i + 1]);
   }
-  EXPECT_EQ(parser.AllTags().back()->Successor(), nullptr);
+  EXPECT_EQ(parser.allTags().back()->successor(), nullptr);
 }
 
 TEST(HtmlParserEvents, ParseMethods) {
@@ -261,114 +261,114 @@ TEST(HtmlParserEvents, ParseMethods) {
             {"a/b<i>", {"tag i in -"}},
             // A '/' read while text is not wanted must not turn up in a later link's text.
             {"1/2<a>t</a><i>", {"tag a in -", "link ", "text 't' in a", "tag i in -"}}},
-           HtmlParseMethod::pmTagsOnly);
-  runCases({{"x<b>y</b>z<i>", {"text 'x' in -", "text 'y' in -", "text 'z' in -"}}}, HtmlParseMethod::pmTextOnly);
-  runCases({{"a/b<i>", {"text 'a/b' in -", "tag i in -"}}}, HtmlParseMethod::pmAll);
+           ParseMethod::TagsOnly);
+  runCases({{"x<b>y</b>z<i>", {"text 'x' in -", "text 'y' in -", "text 'z' in -"}}}, ParseMethod::TextOnly);
+  runCases({{"a/b<i>", {"text 'a/b' in -", "tag i in -"}}}, ParseMethod::All);
 }
 
 TEST(HtmlParserResults, TitleMetaAndInnerText) {
   HtmlParser parser;
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.ParseDocument(
+  parser.parseMethod = ParseMethod::All;
+  parser.parseDocument(
       "<html><head><TITLE>My &amp; Page</TITLE>"
       "<meta name=\"Description\" content=\"first\"><meta name=author content=Ann>"
       "<meta name=keywords content=k1><meta name=description content=second></head><body>x<p>");
-  EXPECT_EQ(parser.DocumentTitle(), "My &amp; Page");
-  EXPECT_EQ(parser.MetaDescription(), "first");
-  EXPECT_EQ(parser.MetaAuthor(), "Ann");
-  EXPECT_EQ(parser.MetaKeywords(), "k1");
-  EXPECT_EQ(parser.MetaList().size(), 4u);
+  EXPECT_EQ(parser.documentTitle(), "My &amp; Page");
+  EXPECT_EQ(parser.metaDescription(), "first");
+  EXPECT_EQ(parser.metaAuthor(), "Ann");
+  EXPECT_EQ(parser.metaKeywords(), "k1");
+  EXPECT_EQ(parser.metaTags().size(), 4u);
 
-  parser.ParseDocument("<title></title><p>x<b>");
-  EXPECT_EQ(parser.DocumentTitle(), "");
-  EXPECT_EQ(parser.MetaAuthor(), "");
+  parser.parseDocument("<title></title><p>x<b>");
+  EXPECT_EQ(parser.documentTitle(), "");
+  EXPECT_EQ(parser.metaAuthor(), "");
 
-  // InnerTextOf: the text right after a tag when it sits in another element, else the source.
-  parser.ParseDocument("<title>T</title><b>x</b>y<i>");
-  const auto& all = parser.AllTags();
+  // The text right after a tag when it sits in another element, else the source.
+  parser.parseDocument("<title>T</title><b>x</b>y<i>");
+  const auto& all = parser.allTags();
   ASSERT_EQ(all.size(), 6u);
-  EXPECT_EQ(HtmlParser::InnerTextOf(*all[0]), "T");     // title -> its text
-  EXPECT_EQ(HtmlParser::InnerTextOf(*all[1]), "T");     // a text object -> itself
-  EXPECT_EQ(HtmlParser::InnerTextOf(*all[4]), "y");     // text object y
-  EXPECT_EQ(HtmlParser::InnerTextOf(*all[5]), "i");     // no successor -> own source
+  EXPECT_EQ(HtmlParser::innerTextOf(*all[0]), "T");     // title -> its text
+  EXPECT_EQ(HtmlParser::innerTextOf(*all[1]), "T");     // a text object -> itself
+  EXPECT_EQ(HtmlParser::innerTextOf(*all[4]), "y");     // text object y
+  EXPECT_EQ(HtmlParser::innerTextOf(*all[5]), "i");     // no successor -> own source
 }
 
 TEST(HtmlParserLifecycle, ObjectsAreRecycledCleanly) {
   HtmlParser parser;
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.ParseDocument(
+  parser.parseMethod = ParseMethod::All;
+  parser.parseDocument(
       "<form><input></form><a href=one title=t>x<b>y</b></a><table><tr><td>c</table><meta name=author content=A>"
       "<title>T</title><p>");
-  ASSERT_EQ(parser.LinksList().size(), 1u);
-  const std::size_t objects = parser.AllTags().size();
+  ASSERT_EQ(parser.links().size(), 1u);
+  const std::size_t objects = parser.allTags().size();
 
-  parser.ParseDocument("<a>z</a><form></form><table><tr><td></td></tr></table><p>");
-  ASSERT_EQ(parser.LinksList().size(), 1u);
-  const HtmlLink& link = *parser.LinksList()[0];
-  EXPECT_TRUE(link.AttrList().empty());
-  EXPECT_EQ(link.Href(), "");
-  EXPECT_EQ(link.LinkTags().size(), 1u);
-  EXPECT_TRUE(parser.FormsList()[0]->FormControls().empty());
-  EXPECT_EQ(parser.TablesList()[0]->TableRows()[0]->RowCells()[0]->CellTags().size(), 0u);
-  EXPECT_EQ(parser.DocumentTitle(), "");
-  EXPECT_EQ(parser.MetaAuthor(), "");
-  EXPECT_LT(parser.AllTags().size(), objects);
-  for (const HtmlTag* t : parser.AllTags()) {
-    EXPECT_EQ(t->OwnerParser(), &parser);
-    EXPECT_FALSE(t->EndTag());
+  parser.parseDocument("<a>z</a><form></form><table><tr><td></td></tr></table><p>");
+  ASSERT_EQ(parser.links().size(), 1u);
+  const HtmlLink& link = *parser.links()[0];
+  EXPECT_TRUE(link.attributes().empty());
+  EXPECT_EQ(link.href(), "");
+  EXPECT_EQ(link.linkTags().size(), 1u);
+  EXPECT_TRUE(parser.forms()[0]->controls().empty());
+  EXPECT_EQ(parser.tables()[0]->rows()[0]->cells()[0]->cellTags().size(), 0u);
+  EXPECT_EQ(parser.documentTitle(), "");
+  EXPECT_EQ(parser.metaAuthor(), "");
+  EXPECT_LT(parser.allTags().size(), objects);
+  for (const HtmlTag* t : parser.allTags()) {
+    EXPECT_EQ(t->ownerParser(), &parser);
+    EXPECT_FALSE(t->isEndTag());
   }
 
-  parser.ParseDocument("");
-  EXPECT_TRUE(parser.AllTags().empty());
-  EXPECT_TRUE(parser.LinksList().empty());
+  parser.parseDocument("");
+  EXPECT_TRUE(parser.allTags().empty());
+  EXPECT_TRUE(parser.links().empty());
 
   // A page larger than what is kept for recycling, then a small one again.
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "<a href=" + std::to_string(i) + " class=c>t</a>";
-  parser.ParseDocument(big);
-  ASSERT_EQ(parser.LinksList().size(), 20000u);
-  EXPECT_EQ(parser.LinksList().back()->Href(), "19999");
-  parser.ParseDocument("<a href=small>u</a><p>");
-  ASSERT_EQ(parser.LinksList().size(), 1u);
-  EXPECT_EQ(parser.LinksList()[0]->Href(), "small");
-  EXPECT_EQ(parser.AllTags().size(), 3u);
+  parser.parseDocument(big);
+  ASSERT_EQ(parser.links().size(), 20000u);
+  EXPECT_EQ(parser.links().back()->href(), "19999");
+  parser.parseDocument("<a href=small>u</a><p>");
+  ASSERT_EQ(parser.links().size(), 1u);
+  EXPECT_EQ(parser.links()[0]->href(), "small");
+  EXPECT_EQ(parser.allTags().size(), 3u);
 }
 
 TEST(HtmlParserLifecycle, ReentrantParseIsRefused) {
   HtmlParser parser;
-  parser.Tag = 7;
+  parser.ownerId = 7;
   bool threw = false;
-  parser.OnParseLink = [&](HtmlParser& sender, const HtmlLink&) {
-    EXPECT_EQ(sender.Tag, 7);
+  parser.onLink = [&](HtmlParser& sender, const HtmlLink&) {
+    EXPECT_EQ(sender.ownerId, 7);
     try {
-      sender.ParseDocument("<a href=again>");
+      sender.parseDocument("<a href=again>");
     } catch (const std::logic_error&) {
       threw = true;
     }
   };
-  parser.ParseDocument("<a href=x><p>");
+  parser.parseDocument("<a href=x><p>");
   EXPECT_TRUE(threw);
-  EXPECT_EQ(parser.LinksList().size(), 1u);
+  EXPECT_EQ(parser.links().size(), 1u);
 
   // A handler that throws leaves the parser usable.
-  parser.OnParseLink = [](HtmlParser&, const HtmlLink&) { throw std::runtime_error("stop"); };
-  EXPECT_THROW(parser.ParseDocument("<a href=x>"), std::runtime_error);
-  parser.OnParseLink = nullptr;
-  parser.ParseDocument("<a href=y><b>");
-  EXPECT_EQ(parser.LinksList().size(), 1u);
+  parser.onLink = [](HtmlParser&, const HtmlLink&) { throw std::runtime_error("stop"); };
+  EXPECT_THROW(parser.parseDocument("<a href=x>"), std::runtime_error);
+  parser.onLink = nullptr;
+  parser.parseDocument("<a href=y><b>");
+  EXPECT_EQ(parser.links().size(), 1u);
 }
 
 TEST(HtmlParserLifecycle, HandlersCopyBetweenParsers) {
   HtmlParser main;
   std::vector<int> slots;
-  main.OnParseLink = [&](HtmlParser& sender, const HtmlLink&) { slots.push_back(sender.Tag); };
+  main.onLink = [&](HtmlParser& sender, const HtmlLink&) { slots.push_back(sender.ownerId); };
   HtmlParser slot1;
   HtmlParser slot2;
-  slot1.Tag = 1;
-  slot2.Tag = 2;
-  slot1.OnParseLink = slot2.OnParseLink = main.OnParseLink;
-  slot2.ParseDocument("<a href=x>");
-  slot1.ParseDocument("<a href=y>");
+  slot1.ownerId = 1;
+  slot2.ownerId = 2;
+  slot1.onLink = slot2.onLink = main.onLink;
+  slot2.parseDocument("<a href=x>");
+  slot1.parseDocument("<a href=y>");
   EXPECT_EQ(slots, (std::vector<int>{2, 1}));
 }
 
@@ -383,23 +383,23 @@ TEST(HtmlParserRobustness, EveryPrefix) {
       "<table><tr><th>h<td><a href=\"/a?b=1&c=2\">link</a ><td><img src=i.png/></tr></table>"
       "<a href=x/><a HREF='y'>t</a><p a=\"1\"b=\"2\">p</p><frame src=f><iframe src=g></iframe>text";
   HtmlParser full;
-  full.ParseMethod = HtmlParseMethod::pmAll;
-  full.ParseDocument(page);
-  const std::size_t fullLinks = full.LinksList().size();
+  full.parseMethod = ParseMethod::All;
+  full.parseDocument(page);
+  const std::size_t fullLinks = full.links().size();
   EXPECT_EQ(fullLinks, 3u);
 
   HtmlParser parser;
-  parser.ParseMethod = HtmlParseMethod::pmAll;
-  parser.IncludeClosingTags = true;
+  parser.parseMethod = ParseMethod::All;
+  parser.includeClosingTags = true;
   Recorder rec;
   rec.attach(parser);
   for (std::size_t cut = 0; cut <= page.size(); ++cut) {
     const std::string prefix = page.substr(0, cut);  // own buffer, so ASan sees its end
-    parser.ParseDocument(prefix);
-    EXPECT_LE(parser.LinksList().size(), fullLinks);
-    for (const HtmlTag* t : parser.AllTags()) (void)HtmlParser::InnerTextOf(*t);
+    parser.parseDocument(prefix);
+    EXPECT_LE(parser.links().size(), fullLinks);
+    for (const HtmlTag* t : parser.allTags()) (void)HtmlParser::innerTextOf(*t);
     const std::string suffix = page.substr(cut);
-    parser.ParseDocument(suffix);
+    parser.parseDocument(suffix);
   }
 }
 
@@ -426,11 +426,11 @@ TEST(HtmlParserRobustness, BadInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     HtmlParser parser;
-    parser.ParseMethod = HtmlParseMethod::pmAll;
-    parser.IncludeClosingTags = true;
+    parser.parseMethod = ParseMethod::All;
+    parser.includeClosingTags = true;
     Recorder rec;
     rec.attach(parser);
-    parser.ParseDocument(c.input);
+    parser.parseDocument(c.input);
     SUCCEED();
   }
 }
@@ -439,7 +439,7 @@ TEST(HtmlParserRobustness, BadInput) {
 // byte-at-a-time path reports, on markup-heavy text and on arbitrary bytes alike.
 TEST(HtmlParserRobustness, RunCopyingMatchesByteAtATime) {
   struct ByteParser : HtmlParser {
-    explicit ByteParser(bool bulk) { SetBulkScan(bulk); }
+    explicit ByteParser(bool bulk) { setBulkScan(bulk); }
   };
   const char kAlphabet[] = "<>/-!=\"' \n\tabcrsiptAHREF&;#x\x80\xff";
   std::uint32_t state = 12345;
@@ -457,16 +457,16 @@ TEST(HtmlParserRobustness, RunCopyingMatchesByteAtATime) {
   }
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);
-    for (const HtmlParseMethod method : {HtmlParseMethod::pmAll, HtmlParseMethod::pmTagsOnly}) {
+    for (const ParseMethod method : {ParseMethod::All, ParseMethod::TagsOnly}) {
       ByteParser bulk(true);
       ByteParser single(false);
       Recorder bulkLog;
       Recorder singleLog;
       bulkLog.attach(bulk);
       singleLog.attach(single);
-      bulk.ParseMethod = single.ParseMethod = method;
-      bulk.ParseDocument(input);
-      single.ParseDocument(input);
+      bulk.parseMethod = single.parseMethod = method;
+      bulk.parseDocument(input);
+      single.parseDocument(input);
       ASSERT_EQ(bulkLog.log, singleLog.log);
     }
   }
@@ -480,10 +480,10 @@ TEST(HtmlParserRobustness, DeeplyNestedFormControls) {
   for (int i = 0; i < 50000; ++i) page += "<input>";
   HtmlParser parser;
   std::size_t controls = 0;
-  parser.OnParseFormControl = [&](HtmlParser&, const HtmlForm&, const HtmlTag&) { ++controls; };
-  parser.ParseDocument(page);
+  parser.onFormControl = [&](HtmlParser&, const HtmlForm&, const HtmlTag&) { ++controls; };
+  parser.parseDocument(page);
   EXPECT_EQ(controls, 50000u);
-  EXPECT_EQ(parser.FormsList()[0]->FormControls().size(), 50000u);
+  EXPECT_EQ(parser.forms()[0]->controls().size(), 50000u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(Entities, TableHoldsTheHtml4Names) {
-  ASSERT_EQ(EntityCount(), 252u);
-  for (std::size_t i = 1; i < EntityCount(); ++i) EXPECT_LT(EntityName(i - 1), EntityName(i));
+  ASSERT_EQ(entityCount(), 252u);
+  for (std::size_t i = 1; i < entityCount(); ++i) EXPECT_LT(entityName(i - 1), entityName(i));
   const struct {
     const char* name;
     int codePoint;
@@ -26,11 +26,11 @@ TEST(Entities, TableHoldsTheHtml4Names) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LookupEntity(c.name), c.codePoint);
+    EXPECT_EQ(lookupEntity(c.name), c.codePoint);
   }
 }
 
-TEST(Charsets, LookupCodePage) {
+TEST(Charsets, lookupCodePage) {
   const struct {
     const char* name;
     int codePage;
@@ -45,9 +45,9 @@ TEST(Charsets, LookupCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LookupCodePage(c.name), c.codePage);
+    EXPECT_EQ(lookupCodePage(c.name), c.codePage);
   }
-  const auto& list = CharsetList();
+  const auto& list = charsetList();
   EXPECT_EQ(list.size(), 117u);  // no exact duplicates among the stored lines
   EXPECT_EQ(list.front(), "ASMO-708@@@708");
   EXPECT_EQ(list.back(), "x-mac-turkish@@@10081");
@@ -78,7 +78,7 @@ TEST(CodePageToUtf8, Conversions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(CodePageToUtf8(c.bytes, c.codePage), c.utf8);
+    EXPECT_EQ(codePageToUtf8(c.bytes, c.codePage), c.utf8);
   }
 }
 
@@ -86,28 +86,28 @@ TEST(CodePageToUtf8, Conversions) {
 // or reads past short or truncated input.
 TEST(CodePageToUtf8, EveryTableCodePage) {
   const std::string samples[] = {"A", "\xFF", "\x1B$B", "\x1B", "+", "\x0E", std::string("\0\x80", 2)};
-  for (const std::string& line : CharsetList()) {
+  for (const std::string& line : charsetList()) {
     const int cp = std::stoi(line.substr(line.find("@@@") + 3));
     SCOPED_TRACE(line);
     for (const std::string& s : samples) {
-      const std::string out = CodePageToUtf8(s, cp);
-      if (!CodePageAvailable(cp)) {
+      const std::string out = codePageToUtf8(s, cp);
+      if (!codePageAvailable(cp)) {
         EXPECT_EQ(out, "");
       }
     }
   }
-  EXPECT_TRUE(CodePageAvailable(1251));
-  EXPECT_FALSE(CodePageAvailable(1200));
+  EXPECT_TRUE(codePageAvailable(1251));
+  EXPECT_FALSE(codePageAvailable(1200));
 }
 
 TEST(Cp1252, AllBytesRoundTrip) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string utf8 = Cp1252ToUtf8(all);
-  EXPECT_EQ(Utf8ToCp1252(utf8), all);
-  EXPECT_EQ(CodePageToUtf8(all, 1252), utf8);
-  EXPECT_EQ(DecodeReferences8(all), all);
-  EXPECT_EQ(DecodeReferences8(all + "&amp;"), all + "&");
+  const std::string utf8 = cp1252ToUtf8(all);
+  EXPECT_EQ(utf8ToCp1252(utf8), all);
+  EXPECT_EQ(codePageToUtf8(all, 1252), utf8);
+  EXPECT_EQ(decodeReferencesCp1252(all), all);
+  EXPECT_EQ(decodeReferencesCp1252(all + "&amp;"), all + "&");
 }
 
 TEST(DecodeReferences, Table) {
@@ -149,12 +149,12 @@ TEST(DecodeReferences, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(DecodeReferences(c.input), std::string(c.output));
+    EXPECT_EQ(decodeReferences(c.input), std::string(c.output));
   }
-  EXPECT_EQ(DecodeReferences(std::string("&#0;", 4)), std::string("\0", 1));
+  EXPECT_EQ(decodeReferences(std::string("&#0;", 4)), std::string("\0", 1));
 }
 
-TEST(DecodeReferences8, Table) {
+TEST(DecodeReferencesCp1252, Table) {
   const struct {
     const char* input;
     const char* output;
@@ -171,11 +171,11 @@ TEST(DecodeReferences8, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(DecodeReferences8(c.input), c.output);
+    EXPECT_EQ(decodeReferencesCp1252(c.input), c.output);
   }
 }
 
-TEST(Utf8ToWide, Table) {
+TEST(Utf8ToUtf16, Table) {
   const struct {
     const char* why;
     std::string input;
@@ -191,21 +191,21 @@ TEST(Utf8ToWide, Table) {
       {"cut off inside", "A\xF0\x9F\x98", u"A\uFFFD"},
       {"five bytes beyond U+10FFFF", "\xF8\x88\x80\x80\x80", u"\uFFFD"},
       {"six bytes", "\xFC\x84\x80\x80\x80\x80", u"\uFFFD"},
-      {"the surrogate halves CodePageToUtf8 writes", "\xED\xA0\xBD\xED\xB8\x80", u"\xD83D\xDE00"},
+      {"the surrogate halves codePageToUtf8 writes", "\xED\xA0\xBD\xED\xB8\x80", u"\xD83D\xDE00"},
       {"NUL", std::string("\0", 1), std::u16string(1, u'\0')},
       {"empty", "", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(Utf8ToWide(c.input), c.output);
+    EXPECT_EQ(utf8ToUtf16(c.input), c.output);
   }
-  EXPECT_EQ(Utf8ToWide(CodePageToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", 1251)), u"Привет");
+  EXPECT_EQ(utf8ToUtf16(codePageToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2", 1251)), u"Привет");
 }
 
-TEST(Utf8ToWide, EverySingleByteAndEveryCut) {
+TEST(Utf8ToUtf16, EverySingleByteAndEveryCut) {
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
-    const std::u16string out = Utf8ToWide(one);
+    const std::u16string out = utf8ToUtf16(one);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], b < 0xC0 ? static_cast<char16_t>(b) : u'\uFFFD') << b;
   }
@@ -214,15 +214,15 @@ TEST(Utf8ToWide, EverySingleByteAndEveryCut) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80z";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     const std::string prefix = text.substr(0, cut);
-    (void)Utf8ToWide(prefix);
-    (void)DecodeReferences(prefix);
-    (void)DecodeReferences8(prefix);
-    (void)Utf8ToCp1252(prefix);
+    (void)utf8ToUtf16(prefix);
+    (void)decodeReferences(prefix);
+    (void)decodeReferencesCp1252(prefix);
+    (void)utf8ToCp1252(prefix);
   }
   const std::string refs = "&#x1F600;&amp;&#65;&lang;&#$41;";
   for (std::size_t cut = 0; cut <= refs.size(); ++cut) {
     const std::string prefix = refs.substr(0, cut);
-    EXPECT_LE(DecodeReferences(prefix).size(), prefix.size());
+    EXPECT_LE(decodeReferences(prefix).size(), prefix.size());
   }
 }
 

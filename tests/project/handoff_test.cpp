@@ -21,7 +21,7 @@ class HandOffTest : public ::testing::Test {
 protected:
     HandOffResult take()
     {
-        return TakeHandOffFile(folder.path().string(), [&](const std::string& url) { queue.insert(url); });
+        return takeHandOffFile(folder.path().string(), [&](const std::string& url) { queue.insert(url); });
     }
     void writeList(const std::string& bytes)
     {

@@ -40,16 +40,16 @@ protected:
         rows.reset();
         lines.clear();
         for (const TestRow& testRow : testRows) {
-            trow& row = rows.beginAppend();
-            row.Url = testRow.url;
-            row.Status = testRow.status;
-            row.ContentType = testRow.type;
-            row.Title = testRow.title;
-            row.Reason = testRow.reason;
-            row.RedirectedTo = testRow.redirectedTo;
-            row.LastModified = testRow.lastMod;
-            row.ChangeFrequency = testRow.changeFreq;
-            row.Priority = testRow.priority;
+            ResultRow& row = rows.beginAppend();
+            row.url = testRow.url;
+            row.status = testRow.status;
+            row.contentType = testRow.type;
+            row.title = testRow.title;
+            row.reason = testRow.reason;
+            row.redirectedTo = testRow.redirectedTo;
+            row.lastModified = testRow.lastMod;
+            row.changeFrequency = testRow.changeFreq;
+            row.priority = testRow.priority;
             lines.push_back(rows.commitAppend());
         }
     }

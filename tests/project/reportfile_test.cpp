@@ -17,10 +17,10 @@ protected:
             EXPECT_TRUE(resetSeen);
             loadedLines.push_back(row);
         };
-        return LoadReportText(text, loaded, loadedValues, loadedSettings, hooks);
+        return loadReportText(text, loaded, loadedValues, loadedSettings, hooks);
     }
 
-    std::string save() const { return BuildReportText(rows, lines, values, settings); }
+    std::string save() const { return buildReportText(rows, lines, values, settings); }
 
     static std::vector<std::string> linesOf(const std::string& text)
     {
@@ -87,11 +87,11 @@ TEST_F(ReportTest, RoundTripRestoresRowsInOrderAndSettings)
 
     EXPECT_EQ(load(text), 3);
     EXPECT_EQ(loadedLines, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(loaded[0].Url, "http://site.test/c");
-    EXPECT_EQ(loaded[0].Status, 999);
-    EXPECT_EQ(loaded[2].Title, "filter: not a key");
-    EXPECT_EQ(loaded[2].Redirects, "0");
-    EXPECT_EQ(loaded[2].ChainId, 0);
+    EXPECT_EQ(loaded[0].url, "http://site.test/c");
+    EXPECT_EQ(loaded[0].status, 999);
+    EXPECT_EQ(loaded[2].title, "filter: not a key");
+    EXPECT_EQ(loaded[2].redirects, "0");
+    EXPECT_EQ(loaded[2].chainId, 0);
     EXPECT_EQ(loadedValues.startUrl, "http://site.test/start");
     EXPECT_EQ(loadedValues.pagesInSitemap, 87);
     EXPECT_EQ(loadedSettings.connectionsIndex, 5);
@@ -107,13 +107,13 @@ TEST_F(ReportTest, LineBreaksInsideAFieldKeepTheLayout)
     fill({TestRow("http://site.test/", 200, "text/html", "Line one\r\nline two\rthree\nfour"), TestRow("http://site.test/2")});
     ScratchFolder folder;
     const std::string path = folder.file("titles.sitemap");
-    WriteReportFile(path, rows, lines, values, settings);
+    writeReportFile(path, rows, lines, values, settings);
     ASSERT_EQ(linesOf(readBytes(path)).size(), 26u);
 
     ReportLoadHooks hooks;
-    EXPECT_EQ(ReadReportFile(path, loaded, loadedValues, loadedSettings, hooks), 2);
-    EXPECT_EQ(loaded[0].Title, "Line one  line two three four");
-    EXPECT_EQ(loaded[1].Url, "http://site.test/2");
+    EXPECT_EQ(readReportFile(path, loaded, loadedValues, loadedSettings, hooks), 2);
+    EXPECT_EQ(loaded[0].title, "Line one  line two three four");
+    EXPECT_EQ(loaded[1].url, "http://site.test/2");
 }
 
 TEST_F(ReportTest, TrailerWithoutMaxLengthKeepsThoseSettings)
@@ -167,10 +167,10 @@ TEST_F(ReportTest, RowErrorsKeepTheRowsBeforeThem)
         } catch (const ReportError& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
-        ASSERT_EQ(loaded.RowCount(), c.kept);
+        ASSERT_EQ(loaded.rowCount(), c.kept);
         ASSERT_EQ(loadedLines.size(), static_cast<size_t>(c.kept));
-        EXPECT_EQ(loaded[c.kept - 1].Url, "http://site.test/" + std::to_string(c.kept));
-        EXPECT_TRUE(loaded[c.kept].Url.empty());  // the row being read is not left half-filled
+        EXPECT_EQ(loaded[c.kept - 1].url, "http://site.test/" + std::to_string(c.kept));
+        EXPECT_TRUE(loaded[c.kept].url.empty());  // the row being read is not left half-filled
     }
 }
 
@@ -196,9 +196,9 @@ TEST_F(ReportTest, OpenFailureChangesNothing)
     bool touched = false;
     ReportLoadHooks hooks;
     hooks.beforeRows = [&] { touched = true; };
-    EXPECT_THROW(ReadReportFile(folder.file("missing.sitemap"), rows, values, settings, hooks), FileError);
+    EXPECT_THROW(readReportFile(folder.file("missing.sitemap"), rows, values, settings, hooks), FileError);
     EXPECT_FALSE(touched);
-    EXPECT_EQ(rows.RowCount(), 1);
+    EXPECT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(values.startUrl, "unchanged");
 }
 
@@ -211,16 +211,16 @@ TEST(FindReportValueTest, Lookup)
     lines[17] = "MaxLength:2000";
     lines[18] = "Use MaxLength:0";
     lines[19] = "Start URL:http://x.test/a:b";
-    EXPECT_EQ(FindReportValue("filter", lines), "a<line>");
-    EXPECT_EQ(FindReportValue("USE FILTER:", lines), "-1");
-    EXPECT_EQ(FindReportValue("MaxLength", lines), "2000");
-    EXPECT_EQ(FindReportValue("start url", lines), "http://x.test/a:b");
-    EXPECT_EQ(FindReportValue("row", lines), "");  // no colon
-    EXPECT_EQ(FindReportValue("pagescount", lines), "");
+    EXPECT_EQ(findReportValue("filter", lines), "a<line>");
+    EXPECT_EQ(findReportValue("USE FILTER:", lines), "-1");
+    EXPECT_EQ(findReportValue("MaxLength", lines), "2000");
+    EXPECT_EQ(findReportValue("start url", lines), "http://x.test/a:b");
+    EXPECT_EQ(findReportValue("row", lines), "");  // no colon
+    EXPECT_EQ(findReportValue("pagescount", lines), "");
 
     lines.erase(lines.begin());  // 19 lines: a missing key fails the lookup
-    EXPECT_EQ(FindReportValue("pagescount", lines), std::nullopt);
-    EXPECT_EQ(FindReportValue("filter", lines), "a<line>");
+    EXPECT_EQ(findReportValue("pagescount", lines), std::nullopt);
+    EXPECT_EQ(findReportValue("filter", lines), "a<line>");
 }
 
 TEST(ReportConversionTest, IntegersAndTruthValues)

@@ -13,13 +13,13 @@ protected:
             testRows.emplace_back("http://s.test/" + std::to_string(i));
         fill(testRows);
         for (int i = 0; i < 10; ++i)
-            StampNewRowTags(tags, rows[i]);
+            stampRowTags(tags, rows[i]);
         selected.assign(10, 0);
     }
 
     int32_t apply(std::string_view name, std::string_view value)
     {
-        return ApplyUrlTag(name, value, tags, rows, lines, selected, modified);
+        return applyTagToRows(name, value, tags, rows, lines, selected, modified);
     }
 
     TagSettings tags = TagSettings::defaults(2024, 3, 5);
@@ -29,17 +29,17 @@ protected:
 
 TEST_F(TagsTest, DefaultsStampNewRows)
 {
-    trow row;
-    StampNewRowTags(tags, row);
-    EXPECT_EQ(row.LastModified, "2024-03-05");
-    EXPECT_EQ(row.ChangeFrequency, "daily");
-    EXPECT_EQ(row.Priority, "0.5");
+    ResultRow row;
+    stampRowTags(tags, row);
+    EXPECT_EQ(row.lastModified, "2024-03-05");
+    EXPECT_EQ(row.changeFrequency, "daily");
+    EXPECT_EQ(row.priority, "0.5");
     EXPECT_FALSE(tags.selectedRowsOnly);
 
     tags.lastModifiedOn = false;
-    StampNewRowTags(tags, row);
-    EXPECT_EQ(row.LastModified, "");
-    EXPECT_EQ(row.Priority, "0.5");
+    stampRowTags(tags, row);
+    EXPECT_EQ(row.lastModified, "");
+    EXPECT_EQ(row.priority, "0.5");
     EXPECT_EQ(formatTagDate(987, 12, 31), "0987-12-31");
 }
 
@@ -50,14 +50,14 @@ TEST_F(TagsTest, UntickingClearsAndTickingWritesOnEveryRow)
     EXPECT_EQ(apply(kTagPriority, tags.priority), 10);
     EXPECT_TRUE(modified);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(rows[i].Priority, "") << i;
+        EXPECT_EQ(rows[i].priority, "") << i;
 
     tags.priorityOn = true;
     tags.priority = "0.8";
     apply(kTagPriority, tags.priority);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(rows[i].Priority, "0.8") << i;
-    EXPECT_EQ(rows[3].ChangeFrequency, "daily");
+        EXPECT_EQ(rows[i].priority, "0.8") << i;
+    EXPECT_EQ(rows[3].changeFrequency, "daily");
 }
 
 TEST_F(TagsTest, SelectedRowsOnly)
@@ -68,7 +68,7 @@ TEST_F(TagsTest, SelectedRowsOnly)
     tags.changeFrequency = "weekly";
     EXPECT_EQ(apply(kTagChangeFreq, "weekly"), 2);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(rows[lines[static_cast<size_t>(i)]].ChangeFrequency, i == 2 || i == 7 ? "weekly" : "daily") << i;
+        EXPECT_EQ(rows[lines[static_cast<size_t>(i)]].changeFrequency, i == 2 || i == 7 ? "weekly" : "daily") << i;
 }
 
 TEST_F(TagsTest, ProjectModifiedOnlyWithRows)
@@ -78,7 +78,7 @@ TEST_F(TagsTest, ProjectModifiedOnlyWithRows)
     fillTen();
     EXPECT_EQ(apply("unknown", "x"), 0);
     EXPECT_TRUE(modified);
-    EXPECT_EQ(rows[0].LastModified, "2024-03-05");
+    EXPECT_EQ(rows[0].lastModified, "2024-03-05");
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST_F(WritersTest, XmlTakesOnlySitemapPages)
           TestRow("http://s.test/plain", 200, "text/plain"), TestRow("http://s.test/png", 200, "image/png"),
           TestRow("http://s.test/gone", 404), TestRow("http://s.test/moved", 301),
           TestRow("http://s.test/xhtml", 200, "application/xhtml+xml")});
-    const std::string xml = BuildXmlSitemap(rows, lines);
+    const std::string xml = buildXmlSitemap(rows, lines);
     for (const char* url : {"html", "upper", "plain"})
         EXPECT_NE(xml.find(std::string("<loc>http://s.test/") + url + "</loc>"), std::string::npos) << url;
     for (const char* url : {"png", "gone", "moved", "xhtml"})
@@ -34,7 +34,7 @@ TEST_F(WritersTest, XmlEntriesByteForByte)
     fill({TestRow("http://s.test/?a=1&b='x'\"<>"), TestRow("http://s.test/p").tags("", "", "0.5"),
           TestRow("http://s.test/all").tags("2024-03-05", "daily", "1")});
     lines = {2, 0, 1};
-    EXPECT_EQ(BuildXmlSitemap(rows, lines),
+    EXPECT_EQ(buildXmlSitemap(rows, lines),
               std::string(kXmlHead) +
                   "<url>\r\n<loc>http://s.test/all</loc>\r\n<lastmod>2024-03-05</lastmod>\r\n"
                   "<changefreq>daily</changefreq>\r\n<priority>1</priority>\r\n</url>\r\n"
@@ -49,8 +49,8 @@ TEST_F(WritersTest, XmlEntriesByteForByte)
 TEST_F(WritersTest, XmlWithoutPages)
 {
     fill({TestRow("http://s.test/", 500)});
-    EXPECT_EQ(BuildXmlSitemap(rows, lines), std::string(kXmlHead) + "\r\n</urlset>\r\n");
-    EXPECT_EQ(BuildXmlSitemap(rows, {}), std::string(kXmlHead) + "\r\n</urlset>\r\n");
+    EXPECT_EQ(buildXmlSitemap(rows, lines), std::string(kXmlHead) + "\r\n</urlset>\r\n");
+    EXPECT_EQ(buildXmlSitemap(rows, {}), std::string(kXmlHead) + "\r\n</urlset>\r\n");
 }
 
 std::string htmlPage(std::string_view date, std::string_view count, std::string_view links)
@@ -68,26 +68,26 @@ TEST_F(WritersTest, HtmlPagesByteForByte)
 {
     fill({TestRow("http://s.test/?a=1&b=2", 200, "text/html", "T\xC3\xA9"), TestRow("http://s.test/untitled"),
           TestRow("http://s.test/doc.pdf", 200, "application/pdf", "Doc"), TestRow("http://s.test/404", 404)});
-    EXPECT_EQ(BuildHtmlSitemap(rows, lines, true, "05.03.2024"),
+    EXPECT_EQ(buildHtmlSitemap(rows, lines, true, "05.03.2024"),
               htmlPage("05.03.2024", "2",
                        "<a href=\"http://s.test/?a=1&b=2\">T\xC3\xA9</a><br>\r\n"
                        "<a href=\"http://s.test/untitled\">No Title</a><br>\r\n"));
-    EXPECT_EQ(BuildHtmlSitemap(rows, lines, false, "3/5/2024"),
+    EXPECT_EQ(buildHtmlSitemap(rows, lines, false, "3/5/2024"),
               htmlPage("3/5/2024", "2",
                        "<a href=\"http://s.test/?a=1&b=2\">http://s.test/?a=1&b=2</a><br>\r\n"
                        "<a href=\"http://s.test/untitled\">http://s.test/untitled</a><br>\r\n"));
-    EXPECT_EQ(BuildUrlList(rows, lines), "http://s.test/?a=1&b=2\r\nhttp://s.test/untitled\r\n");
+    EXPECT_EQ(buildUrlList(rows, lines), "http://s.test/?a=1&b=2\r\nhttp://s.test/untitled\r\n");
 }
 
 TEST_F(WritersTest, HtmlWithoutRowsAndWithMarkupInTexts)
 {
-    EXPECT_EQ(BuildHtmlSitemap(rows, {}, true, "d"), htmlPage("d", "0", ""));
-    EXPECT_EQ(BuildUrlList(rows, {}), "");
+    EXPECT_EQ(buildHtmlSitemap(rows, {}, true, "d"), htmlPage("d", "0", ""));
+    EXPECT_EQ(buildUrlList(rows, {}), "");
 
     // Angle brackets and quotes cannot close the attribute or open a tag; markers in texts
     // are not markers.
     fill({TestRow("http://s.test/\"><script>@@@caption", 200, "text/html", "<b>\"@@@url\"</b> & co")});
-    EXPECT_EQ(BuildHtmlSitemap(rows, lines, true, "d"),
+    EXPECT_EQ(buildHtmlSitemap(rows, lines, true, "d"),
               htmlPage("d", "1",
                        "<a href=\"http://s.test/&quot;&gt;&lt;script&gt;@@@caption\">"
                        "&lt;b&gt;&quot;@@@url&quot;&lt;/b&gt; & co</a><br>\r\n"));
@@ -97,15 +97,15 @@ TEST_F(WritersTest, WrittenFilesMatchTheBuiltText)
 {
     ScratchFolder folder;
     fill({TestRow("http://s.test/")});
-    WriteXmlSitemap(folder.file("s.xml"), rows, lines);
-    WriteHtmlSitemap(folder.file("s.html"), rows, lines, false, "d");
-    WriteUrlList(folder.file("s.txt"), rows, lines);
-    WriteCsvFile(folder.file("s.csv"), rows, lines);
-    EXPECT_EQ(readBytes(folder.file("s.xml")), BuildXmlSitemap(rows, lines));
-    EXPECT_EQ(readBytes(folder.file("s.html")), BuildHtmlSitemap(rows, lines, false, "d"));
+    writeXmlSitemap(folder.file("s.xml"), rows, lines);
+    writeHtmlSitemap(folder.file("s.html"), rows, lines, false, "d");
+    writeUrlList(folder.file("s.txt"), rows, lines);
+    writeCsvFile(folder.file("s.csv"), rows, lines);
+    EXPECT_EQ(readBytes(folder.file("s.xml")), buildXmlSitemap(rows, lines));
+    EXPECT_EQ(readBytes(folder.file("s.html")), buildHtmlSitemap(rows, lines, false, "d"));
     EXPECT_EQ(readBytes(folder.file("s.txt")), "http://s.test/\r\n");
-    EXPECT_EQ(readBytes(folder.file("s.csv")), BuildCsvText(rows, lines));
-    WriteUrlList(folder.file("s.txt"), rows, {});
+    EXPECT_EQ(readBytes(folder.file("s.csv")), buildCsvText(rows, lines));
+    writeUrlList(folder.file("s.txt"), rows, {});
     EXPECT_EQ(std::filesystem::file_size(folder.file("s.txt")), 0u);
 }
 
@@ -119,7 +119,7 @@ TEST_F(WritersTest, FailureWhileWritingKeepsTheOldFile)
         testRows.emplace_back("http://s.test/" + std::string(100, 'x') + std::to_string(i));
     fill(testRows);
     int calls = 0;
-    EXPECT_THROW(WriteCsvFile(path, rows, lines,
+    EXPECT_THROW(writeCsvFile(path, rows, lines,
                               [&](const std::string&) {
                                   if (++calls == 19000)
                                       throw std::runtime_error("stop");
@@ -153,12 +153,12 @@ TEST_F(WritersTest, CsvTableAndProgress)
     const std::string header =
         "\"URL\",\"Page Title\",\"Type\",\"Status\",\"Reason\",\"Redirected to\",\"Last Modified\","
         "\"Change Frequency\",\"Priority\"\r\n";
-    EXPECT_EQ(BuildCsvText(rows, {}), header);
+    EXPECT_EQ(buildCsvText(rows, {}), header);
 
     fill({TestRow("http://s.test/a.png", 404, "image/png"), TestRow("http://s.test/", 200, "text/html", "a\"b").tags("2024-03-05", "daily", "0.5")});
-    rows[0].Reason = "Not Found";
+    rows[0].reason = "Not Found";
     std::vector<std::string> captions;
-    const std::string csv = BuildCsvText(rows, lines, [&](const std::string& caption) { captions.push_back(caption); });
+    const std::string csv = buildCsvText(rows, lines, [&](const std::string& caption) { captions.push_back(caption); });
     EXPECT_EQ(csv, header +
                        "\"http://s.test/a.png\",\"\",\"image/png\",\"404\",\"Not Found\",\"\",\"\",\"\",\"\"\r\n"
                        "\"http://s.test/\",\"a\"\"b\",\"text/html\",\"200\",\"OK\",\"\",\"2024-03-05\",\"daily\",\"0.5\"\r\n");

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(SplitLines, AcceptsEveryLineEnd)
+TEST(SplitTextLines, AcceptsEveryLineEnd)
 {
     struct Case {
         const char* name;
@@ -32,7 +32,7 @@ TEST(SplitLines, AcceptsEveryLineEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SplitLines(c.text), c.lines);
+        EXPECT_EQ(splitTextLines(c.text), c.lines);
     }
 }
 
@@ -40,11 +40,11 @@ TEST(ListFile, WritesCrLfAfterEveryLineAndReadsItBack)
 {
     TempFolder folder;
     const std::vector<std::string> list{"first", "", "third line"};
-    SaveListToFile(list, folder / "list.dat");
+    saveListToFile(list, folder / "list.dat");
     EXPECT_EQ(folder.read("list.dat"), "first\r\n\r\nthird line\r\n");
-    EXPECT_EQ(LoadListFromFile(folder / "list.dat"), list);
+    EXPECT_EQ(loadListFromFile(folder / "list.dat"), list);
 
-    SaveListToFile({}, folder / "list.dat");
+    saveListToFile({}, folder / "list.dat");
     EXPECT_EQ(folder.read("list.dat"), "");
     EXPECT_EQ(folder.entryCount(), 1u) << "no temporary file may be left behind";
 }
@@ -57,8 +57,8 @@ TEST(ListFile, KeepsEvery8BitByte)
         if (c != '\r' && c != '\n')
             line += static_cast<char>(c);
     }
-    SaveListToFile({line}, folder / "bytes.dat");
-    EXPECT_EQ(LoadListFromFile(folder / "bytes.dat"), std::vector<std::string>{line});
+    saveListToFile({line}, folder / "bytes.dat");
+    EXPECT_EQ(loadListFromFile(folder / "bytes.dat"), std::vector<std::string>{line});
 }
 
 TEST(ListFile, ReportsFilesThatCannotBeOpenedWithFullPathAndReason)
@@ -66,13 +66,13 @@ TEST(ListFile, ReportsFilesThatCannotBeOpenedWithFullPathAndReason)
     TempFolder folder;
     const std::string missing = (folder / "missing.dat").string();
     try {
-        LoadListFromFile(folder / "missing.dat");
+        loadListFromFile(folder / "missing.dat");
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing + "\". No such file or directory");
     }
     try {
-        LoadListFromFile(folder.path()); // a folder opens but cannot be read
+        loadListFromFile(folder.path()); // a folder opens but cannot be read
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + folder.path().string() + "\". Is a directory");
@@ -86,7 +86,7 @@ TEST(ListFile, RelativePathIsReportedInFull)
     std::filesystem::current_path(folder.path());
     std::string message;
     try {
-        LoadListFromFile("nothing.dat");
+        loadListFromFile("nothing.dat");
     } catch (const FileError& e) {
         message = e.what();
     }
@@ -100,7 +100,7 @@ TEST(ListFile, ReportsFilesThatCannotBeCreated)
     folder.write("plain", "x");
     const std::filesystem::path impossible = folder / "plain" / "list.dat"; // a file is no folder
     try {
-        SaveListToFile({"a"}, impossible);
+        saveListToFile({"a"}, impossible);
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + impossible.string() + "\". Not a directory");
@@ -122,7 +122,7 @@ TEST(ListFile, FailedWriteKeepsOldFile)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     std::string message;
     try {
-        SaveListToFile({"a line longer than the limit", "and another"}, folder / "list.dat");
+        saveListToFile({"a line longer than the limit", "and another"}, folder / "list.dat");
     } catch (const FileError& e) {
         message = e.what();
     }
@@ -141,7 +141,7 @@ TEST(ListFile, UnwritableFolderKeepsOldFile)
     TempFolder folder;
     folder.write("list.dat", "old\r\n");
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(SaveListToFile({"new"}, folder / "list.dat"), FileError);
+    EXPECT_THROW(saveListToFile({"new"}, folder / "list.dat"), FileError);
     EXPECT_EQ(folder.read("list.dat"), "old\r\n");
 }
 
@@ -151,7 +151,7 @@ TEST(ListFile, ReplacingKeepsThePermissionsOfTheOldFile)
     folder.write("list.dat", "old\r\n");
     namespace fs = std::filesystem;
     fs::permissions(folder / "list.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    SaveListToFile({"new"}, folder / "list.dat");
+    saveListToFile({"new"}, folder / "list.dat");
     EXPECT_EQ(fs::status(folder / "list.dat").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

@@ -14,7 +14,7 @@ TEST(ProgramFolder, WritableExecutableFolderIsUsed)
 {
     TempFolder exe;
     TempFolder config;
-    const fs::path chosen = ChooseProgramFolder(exe.path(), config.path());
+    const fs::path chosen = chooseProgramFolder(exe.path(), config.path());
     EXPECT_EQ(chosen.string(), exe.path().string() + "/");
     EXPECT_EQ(exe.entryCount(), 0u) << "the write probe is removed";
     EXPECT_FALSE(fs::exists(config / "tarnwick"));
@@ -31,7 +31,7 @@ TEST(ProgramFolder, UnwritableExecutableFolderFallsBackToConfigFolder)
     };
     for (const fs::path& folder : unwritable) {
         SCOPED_TRACE(folder.string());
-        const fs::path chosen = ChooseProgramFolder(folder, config / "nested");
+        const fs::path chosen = chooseProgramFolder(folder, config / "nested");
         EXPECT_EQ(chosen.string(), (config / "nested" / "tarnwick").string() + "/");
         EXPECT_TRUE(fs::is_directory(chosen)) << "created on demand";
     }
@@ -44,14 +44,14 @@ TEST(ProgramFolder, ReadOnlyExecutableFolderFallsBackToConfigFolder)
     TempFolder exe;
     TempFolder config;
     fs::permissions(exe.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ChooseProgramFolder(exe.path(), config.path()).string(), (config / "tarnwick").string() + "/");
+    EXPECT_EQ(chooseProgramFolder(exe.path(), config.path()).string(), (config / "tarnwick").string() + "/");
 }
 
 TEST(ProgramFolder, ConfigFolderThatCannotBeMadeKeepsExecutableFolder)
 {
     TempFolder exe;
     exe.write("plain", "x");
-    const fs::path chosen = ChooseProgramFolder(exe / "plain", exe / "plain" / "config");
+    const fs::path chosen = chooseProgramFolder(exe / "plain", exe / "plain" / "config");
     EXPECT_EQ(chosen.string(), (exe / "plain").string() + "/");
 }
 
@@ -63,12 +63,12 @@ TEST(ProgramFolder, ConfigHomeFromEnvironment)
     const std::string home = savedHome ? savedHome : "";
 
     ::setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
-    EXPECT_EQ(UserConfigHome(), fs::path("/xdg/config"));
+    EXPECT_EQ(userConfigHome(), fs::path("/xdg/config"));
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1); // only absolute paths count
     ::setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(UserConfigHome(), fs::path("/home/someone/.config"));
+    EXPECT_EQ(userConfigHome(), fs::path("/home/someone/.config"));
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(UserConfigHome(), fs::path("/home/someone/.config"));
+    EXPECT_EQ(userConfigHome(), fs::path("/home/someone/.config"));
 
     if (savedXdg)
         ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);

@@ -39,16 +39,16 @@ TEST(ProjectSettings, UserAgentFollowsTheCustomCheckBox)
     EXPECT_EQ(settings.presetUserAgent(), kUserAgentPresets[9].text);
 
     const WorkingSettings working = settings.working();
-    EXPECT_EQ(working.Connections, 20);
-    EXPECT_EQ(working.HttpVersion, "1.1");
-    EXPECT_EQ(working.UserAgent, "Custom");
+    EXPECT_EQ(working.connections, 20);
+    EXPECT_EQ(working.httpVersion, "1.1");
+    EXPECT_EQ(working.userAgent, "Custom");
 }
 
 TEST(ProjectSettings, SummaryText)
 {
-    EXPECT_EQ(SettingsSummary(40, "1.0", 180, "A; B"),
+    EXPECT_EQ(settingsSummary(40, "1.0", 180, "A; B"),
               "Using 40 streams; HTTP version: 1.0; Timeout: 180sec; User Agent: A; B; ");
-    EXPECT_EQ(SettingsSummary(20, "1.1", 30, ""), "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: ; ");
+    EXPECT_EQ(settingsSummary(20, "1.1", 30, ""), "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: ; ");
 }
 
 // A report or a hand-edited model may carry any position; the working values never index past

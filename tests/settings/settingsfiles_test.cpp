@@ -20,7 +20,7 @@ protected:
     ProjectSettings load() const
     {
         ProjectSettings settings;
-        LoadSettings(settings, m_folder.path());
+        loadSettingsFiles(settings, m_folder.path());
         return settings;
     }
 
@@ -48,10 +48,10 @@ TEST_F(SettingsFilesTest, FirstRunWithoutFiles)
 TEST_F(SettingsFilesTest, OkOnFirstRunWritesTheThreeFiles)
 {
     ProjectSettings settings = load();
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
 
     EXPECT_EQ(m_folder.read("settings.dat"), kFirstRunSettingsFile);
-    const std::vector<std::string> filter = LoadListFromFile(m_folder / "filter.dat");
+    const std::vector<std::string> filter = loadListFromFile(m_folder / "filter.dat");
     ASSERT_EQ(filter.size(), 21u);
     for (size_t i = 0; i < filter.size(); ++i)
         EXPECT_EQ(filter[i], i == 2 ? "2.5" : "") << "line " << i + 1;
@@ -71,13 +71,13 @@ TEST_F(SettingsFilesTest, ExistingFilterFileIsWrittenBackAsRead)
         SCOPED_TRACE(content);
         m_folder.write("filter.dat", content);
         ProjectSettings settings = load();
-        ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+        confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
         EXPECT_EQ(m_folder.read("filter.dat"), content);
     }
     // Other line ends are read as line ends and come back as CR LF, the lines themselves kept.
     m_folder.write("filter.dat", "x\ny\rz");
     ProjectSettings settings = load();
-    SaveSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    saveSettingsFiles(settings, RawHeaderGeometry{}, m_folder.path());
     EXPECT_EQ(m_folder.read("filter.dat"), "x\r\ny\r\nz\r\n");
 }
 
@@ -86,7 +86,7 @@ TEST_F(SettingsFilesTest, EmptiedCustomTextTurnsCustomOffOnOk)
     ProjectSettings settings = load();
     settings.userAgentPreset = 12;
     settings.customUserAgent.clear();
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
 
     EXPECT_FALSE(settings.customUserAgentOn);
     EXPECT_EQ(settings.customUserAgent, "Tarnwick v1.3");
@@ -104,7 +104,7 @@ TEST_F(SettingsFilesTest, ChangedValuesSurviveOkAndLoad)
     settings.customUserAgent = "Kept while off";
     settings.maxRedirections = 100;
     settings.timeoutSeconds = 180;
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
 
     const ProjectSettings loaded = load();
     EXPECT_EQ(loaded.connections(), 1);
@@ -121,21 +121,21 @@ TEST_F(SettingsFilesTest, LineBreaksInCustomTextCannotSplitTheFile)
 {
     ProjectSettings settings = load();
     settings.customUserAgent = "Agent\r\nX-Injected: 1";
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
-    EXPECT_EQ(LoadListFromFile(m_folder / "settings.dat").size(), 8u);
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    EXPECT_EQ(loadListFromFile(m_folder / "settings.dat").size(), 8u);
     EXPECT_EQ(settings.userAgent(), "AgentX-Injected: 1");
 }
 
 TEST_F(SettingsFilesTest, CancelKeepsWhatNoFileHolds)
 {
     ProjectSettings settings = load();
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
     settings.exclusionsOn = true;
     settings.exclusions = {"/private/"};
     settings.maxLengthOn = true;
     settings.maxLength = 300;
     settings.timeoutSeconds = 99;
-    LoadSettings(settings, m_folder.path()); // "Cancel"
+    loadSettingsFiles(settings, m_folder.path()); // "Cancel"
     EXPECT_TRUE(settings.exclusionsOn);
     EXPECT_EQ(settings.exclusions, std::vector<std::string>{"/private/"});
     EXPECT_TRUE(settings.maxLengthOn);
@@ -149,7 +149,7 @@ TEST_F(SettingsFilesTest, ReservedLineIsWrittenBackUnchanged)
     m_folder.write("filter.dat", "only\r\ntwo\r\n");
     ProjectSettings settings = load();
     EXPECT_EQ(settings.reserved, -42);
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
     EXPECT_EQ(m_folder.read("settings.dat"), "7\r\n1\r\n1\r\n-1\r\nTarnwick v1.3\r\n-42\r\n10\r\n30\r\n");
     EXPECT_EQ(m_folder.read("filter.dat"), "only\r\ntwo\r\n");
 }
@@ -195,7 +195,7 @@ TEST_F(SettingsFilesTest, MalformedSettingsFileFallsBackLineByLine)
         m_folder.write("settings.dat", c.content);
         ProjectSettings settings;
         settings.timeoutSeconds = 77; // a missing line takes the default, not what the model held
-        ASSERT_NO_THROW(LoadSettings(settings, m_folder.path()));
+        ASSERT_NO_THROW(loadSettingsFiles(settings, m_folder.path()));
         EXPECT_EQ(settings.connections(), c.connections);
         EXPECT_EQ(settings.httpVersion(), c.httpVersion);
         EXPECT_EQ(settings.userAgentPreset, c.preset);
@@ -205,8 +205,8 @@ TEST_F(SettingsFilesTest, MalformedSettingsFileFallsBackLineByLine)
         EXPECT_EQ(settings.maxRedirections, c.maxRedirections);
         EXPECT_EQ(settings.timeoutSeconds, c.timeout);
         // Whatever was read, the next save writes a well-formed file again.
-        SaveSettings(settings, RawHeaderGeometry{}, m_folder.path());
-        EXPECT_EQ(LoadListFromFile(m_folder / "settings.dat").size(), 8u);
+        saveSettingsFiles(settings, RawHeaderGeometry{}, m_folder.path());
+        EXPECT_EQ(loadListFromFile(m_folder / "settings.dat").size(), 8u);
     }
 }
 
@@ -216,20 +216,20 @@ TEST_F(SettingsFilesTest, UnreadableSettingsFilesLoadDefaults)
     std::filesystem::create_directory(m_folder / "filter.dat");
     std::filesystem::create_directory(m_folder / "settings2.dat");
     ProjectSettings settings;
-    ASSERT_NO_THROW(LoadSettings(settings, m_folder.path()));
+    ASSERT_NO_THROW(loadSettingsFiles(settings, m_folder.path()));
     EXPECT_EQ(settings.summary(), "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ");
     EXPECT_EQ(settings.reservedList, ProjectSettings::defaultReservedList());
-    EXPECT_EQ(LoadRawHeaderGeometry(m_folder.path()), RawHeaderGeometry{});
+    EXPECT_EQ(loadRawHeaderGeometry(m_folder.path()), RawHeaderGeometry{});
 }
 
 TEST_F(SettingsFilesTest, RawHeaderGeometryRoundTrip)
 {
-    EXPECT_EQ(LoadRawHeaderGeometry(m_folder.path()), RawHeaderGeometry{}) << "missing file: built-in, hidden";
+    EXPECT_EQ(loadRawHeaderGeometry(m_folder.path()), RawHeaderGeometry{}) << "missing file: built-in, hidden";
 
     const RawHeaderGeometry geometry{-1200, 40, 640, 480, true};
-    SaveRawHeaderGeometry(geometry, m_folder.path());
+    saveRawHeaderGeometry(geometry, m_folder.path());
     EXPECT_EQ(m_folder.read("settings2.dat"), "-1200\r\n40\r\n640\r\n480\r\n-1\r\n");
-    EXPECT_EQ(LoadRawHeaderGeometry(m_folder.path()), geometry);
+    EXPECT_EQ(loadRawHeaderGeometry(m_folder.path()), geometry);
 }
 
 TEST_F(SettingsFilesTest, MalformedRawHeaderGeometry)
@@ -249,7 +249,7 @@ TEST_F(SettingsFilesTest, MalformedRawHeaderGeometry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_folder.write("settings2.dat", c.content);
-        EXPECT_EQ(LoadRawHeaderGeometry(m_folder.path()), c.expected);
+        EXPECT_EQ(loadRawHeaderGeometry(m_folder.path()), c.expected);
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(SettingsFilesTest, SaveIntoImpossibleFolderReportsError)
     const std::filesystem::path folder = m_folder / "plain"; // a file, so nothing can go in it
     ProjectSettings settings;
     try {
-        SaveSettings(settings, RawHeaderGeometry{}, folder);
+        saveSettingsFiles(settings, RawHeaderGeometry{}, folder);
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -272,7 +272,7 @@ TEST_F(SettingsFilesTest, SaveIntoImpossibleFolderReportsError)
 TEST_F(SettingsFilesTest, FailedSaveKeepsOldFiles)
 {
     ProjectSettings settings = load();
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
     settings.timeoutSeconds = 5;
 
     rlimit previous{};
@@ -283,7 +283,7 @@ TEST_F(SettingsFilesTest, FailedSaveKeepsOldFiles)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     bool failed = false;
     try {
-        SaveSettings(settings, RawHeaderGeometry{}, m_folder.path());
+        saveSettingsFiles(settings, RawHeaderGeometry{}, m_folder.path());
     } catch (const FileError&) {
         failed = true;
     }
@@ -292,7 +292,7 @@ TEST_F(SettingsFilesTest, FailedSaveKeepsOldFiles)
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(m_folder.read("settings.dat"), kFirstRunSettingsFile);
-    EXPECT_EQ(LoadListFromFile(m_folder / "filter.dat").size(), 21u);
+    EXPECT_EQ(loadListFromFile(m_folder / "filter.dat").size(), 21u);
     EXPECT_EQ(m_folder.read("settings2.dat"), "571\r\n196\r\n379\r\n296\r\n0\r\n");
     EXPECT_EQ(m_folder.entryCount(), 3u);
 }
@@ -302,11 +302,11 @@ TEST_F(SettingsFilesTest, UnwritableFolderKeepsOldFilesAndSavesNothingElse)
     if (::geteuid() == 0)
         GTEST_SKIP() << "permission bits do not bind the super-user";
     ProjectSettings settings = load();
-    ConfirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
+    confirmSettings(settings, RawHeaderGeometry{}, m_folder.path());
     std::filesystem::permissions(m_folder.path(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     settings.timeoutSeconds = 5;
-    EXPECT_THROW(SaveSettings(settings, RawHeaderGeometry{}, m_folder.path()), FileError);
+    EXPECT_THROW(saveSettingsFiles(settings, RawHeaderGeometry{}, m_folder.path()), FileError);
     EXPECT_EQ(m_folder.read("settings.dat"), kFirstRunSettingsFile);
 }
 
@@ -325,10 +325,10 @@ TEST(SettingsValues, BooleansAndIntegers)
     };
     for (const BoolCase& c : bools) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseBoolText(c.text), c.value);
+        EXPECT_EQ(parseBoolText(c.text), c.value);
     }
-    EXPECT_EQ(BoolText(true), "-1");
-    EXPECT_EQ(BoolText(false), "0");
+    EXPECT_EQ(boolText(true), "-1");
+    EXPECT_EQ(boolText(false), "0");
 
     struct IntCase {
         std::string_view text;
@@ -343,7 +343,7 @@ TEST(SettingsValues, BooleansAndIntegers)
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseIntText(c.text), c.value);
+        EXPECT_EQ(parseIntText(c.text), c.value);
     }
 }
 

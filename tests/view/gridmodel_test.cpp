@@ -36,11 +36,11 @@ protected:
     {
         grid.clearLines();
         for (const TestRow& testRow : testRows) {
-            trow& row = rows.beginAppend();
-            row.Url = testRow.url;
-            row.Status = testRow.status;
-            row.ContentType = testRow.type;
-            row.Title = testRow.title;
+            ResultRow& row = rows.beginAppend();
+            row.url = testRow.url;
+            row.status = testRow.status;
+            row.contentType = testRow.type;
+            row.title = testRow.title;
             grid.addLine(rows.commitAppend());
         }
     }
@@ -49,7 +49,7 @@ protected:
     {
         std::vector<std::string> out;
         for (int32_t row : grid.displayRows())
-            out.push_back(rows[row].Url);
+            out.push_back(rows[row].url);
         return out;
     }
 
@@ -57,7 +57,7 @@ protected:
     {
         std::vector<int32_t> out;
         for (int32_t row : grid.displayRows())
-            out.push_back(rows[row].Status);
+            out.push_back(rows[row].status);
         return out;
     }
 
@@ -67,7 +67,7 @@ protected:
 
 TEST(GridColumnsTest, CaptionsRulesAndSamples)
 {
-    const std::vector<GridColumnInfo> columns = BuildGridColumns();
+    const std::vector<GridColumnInfo> columns = buildGridColumns();
     ASSERT_EQ(columns.size(), 9u);
     const char* captions[] = {"URL", "Page Title", "Type", "Status", "Reason", "Redirected to",
                               "Last Modified", "Change Frequency", "Priority"};
@@ -86,20 +86,20 @@ TEST(GridColumnsTest, CaptionsRulesAndSamples)
 TEST_F(GridFixture, CellTextsAndPlaceholder)
 {
     grid.showPlaceholder();
-    EXPECT_TRUE(grid.GridPlaceholder());
+    EXPECT_TRUE(grid.showsPlaceholder());
     EXPECT_EQ(grid.lineCount(), 1001);
     EXPECT_TRUE(grid.displayRows().empty());
-    EXPECT_EQ(grid.VSTGetText(0, kUrl), u"");
-    EXPECT_FALSE(grid.VSTHeaderClick(kStatus));
-    EXPECT_EQ(grid.SortColumn(), 0);
-    EXPECT_FALSE(grid.SortAscending());
+    EXPECT_EQ(grid.displayText(0, kUrl), u"");
+    EXPECT_FALSE(grid.clickHeader(kStatus));
+    EXPECT_EQ(grid.sortColumn(), 0);
+    EXPECT_FALSE(grid.sortAscending());
 
     load({{"http://a/", 0, "", ""}});
-    EXPECT_FALSE(grid.GridPlaceholder());
-    EXPECT_EQ(grid.CellText(0, kStatus), "0");
-    EXPECT_EQ(grid.CellText(0, kUrl), "http://a/");
-    EXPECT_EQ(grid.CellText(0, 9), "");
-    EXPECT_EQ(grid.CellText(0, -1), "");
+    EXPECT_FALSE(grid.showsPlaceholder());
+    EXPECT_EQ(grid.cellText(0, kStatus), "0");
+    EXPECT_EQ(grid.cellText(0, kUrl), "http://a/");
+    EXPECT_EQ(grid.cellText(0, 9), "");
+    EXPECT_EQ(grid.cellText(0, -1), "");
 }
 
 TEST_F(GridFixture, DisplayedTextWidensCodePageExceptTitle)
@@ -107,8 +107,8 @@ TEST_F(GridFixture, DisplayedTextWidensCodePageExceptTitle)
     // The same bytes: UTF-8 "Café €" read as the title, as Windows-1252 everywhere else.
     const std::string bytes = "Caf\xC3\xA9 \xE2\x82\xAC \x80";
     load({{bytes, 200, "text/html", bytes}});
-    EXPECT_EQ(grid.VSTGetText(0, kTitle), u"Café € \u0080");
-    EXPECT_EQ(grid.VSTGetText(0, kUrl), u"Caf\u00C3\u00A9 \u00E2\u201A\u00AC \u20AC");
+    EXPECT_EQ(grid.displayText(0, kTitle), u"Café € \u0080");
+    EXPECT_EQ(grid.displayText(0, kUrl), u"Caf\u00C3\u00A9 \u00E2\u201A\u00AC \u20AC");
 }
 
 TEST(DisplayTextTest, Cp1252TableMatchesEveryByte)
@@ -142,11 +142,11 @@ TEST_F(GridFixture, Colours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load({{"http://a/", c.status, c.type, "t"}});
-        EXPECT_EQ(grid.VSTPaintText(0, kStatus), c.status_);
-        EXPECT_EQ(grid.VSTPaintText(0, kReason), c.reason);
-        EXPECT_EQ(grid.VSTPaintText(0, kType), c.typeCell);
-        EXPECT_EQ(grid.VSTPaintText(0, kUrl), CellColour::WindowText);
-        EXPECT_EQ(grid.VSTPaintText(0, kTitle), CellColour::WindowText);
+        EXPECT_EQ(grid.textColour(0, kStatus), c.status_);
+        EXPECT_EQ(grid.textColour(0, kReason), c.reason);
+        EXPECT_EQ(grid.textColour(0, kType), c.typeCell);
+        EXPECT_EQ(grid.textColour(0, kUrl), CellColour::WindowText);
+        EXPECT_EQ(grid.textColour(0, kTitle), CellColour::WindowText);
     }
 }
 
@@ -155,44 +155,44 @@ TEST_F(GridFixture, HintOnlyWhenTextDoesNotFit)
     load({{"http://a/0123456789", 200, "text/html", "\xC5\xBD"}});
     const auto width = [](const std::u16string& text) { return static_cast<int>(text.size()) * 10; };
     // 19 characters: 190 pixels against a column of 208 - 18 = 190 fits, 207 does not.
-    EXPECT_EQ(grid.VSTGetHint(0, kUrl, width, 208), u"");
-    EXPECT_EQ(grid.VSTGetHint(0, kUrl, width, 207), u"http://a/0123456789");
-    EXPECT_EQ(grid.VSTGetHint(0, kTitle, width, 10), u"\u017D");
+    EXPECT_EQ(grid.hintText(0, kUrl, width, 208), u"");
+    EXPECT_EQ(grid.hintText(0, kUrl, width, 207), u"http://a/0123456789");
+    EXPECT_EQ(grid.hintText(0, kTitle, width, 10), u"\u017D");
 }
 
 TEST_F(GridFixture, HeaderClicksFollowTheSortState)
 {
     load({{"http://b/", 200}, {"http://a/", 404}, {"http://c/", 999}, {"http://d/", 301}});
 
-    EXPECT_TRUE(grid.VSTHeaderClick(kStatus));
-    EXPECT_TRUE(grid.SortAscending());
+    EXPECT_TRUE(grid.clickHeader(kStatus));
+    EXPECT_TRUE(grid.sortAscending());
     EXPECT_EQ(statusesInOrder(), (std::vector<int32_t>{999, 404, 301, 200}));
 
-    grid.VSTHeaderClick(kStatus);
-    EXPECT_FALSE(grid.SortAscending());
+    grid.clickHeader(kStatus);
+    EXPECT_FALSE(grid.sortAscending());
     EXPECT_EQ(statusesInOrder(), (std::vector<int32_t>{200, 301, 404, 999}));
 
-    grid.VSTHeaderClick(kUrl);
-    EXPECT_EQ(grid.SortColumn(), kUrl);
-    EXPECT_TRUE(grid.SortAscending());
+    grid.clickHeader(kUrl);
+    EXPECT_EQ(grid.sortColumn(), kUrl);
+    EXPECT_TRUE(grid.sortAscending());
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://a/", "http://b/", "http://c/", "http://d/"}));
 
     // Rows stay where they were: only the lines moved.
-    EXPECT_EQ(rows[0].Url, "http://b/");
+    EXPECT_EQ(rows[0].url, "http://b/");
 
     // A line added after a sort goes to the bottom until the next click.
-    trow& late = rows.beginAppend();
-    late.Url = "http://0/";
+    ResultRow& late = rows.beginAppend();
+    late.url = "http://0/";
     grid.addLine(rows.commitAppend());
     EXPECT_EQ(urlsInOrder().back(), "http://0/");
-    grid.VSTHeaderClick(kUrl);
+    grid.clickHeader(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/", "http://0/"}));
 }
 
 TEST_F(GridFixture, FirstClickOnUrlSortsAscending)
 {
     load({{"b"}, {"a"}});
-    grid.VSTHeaderClick(kUrl);
+    grid.clickHeader(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -214,13 +214,13 @@ TEST_F(GridFixture, TextComparisonFoldsOnlyAsciiLetters)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         load({{c.a}, {c.b}});
-        const int result = grid.VSTCompareNodes(0, 1, kUrl);
+        const int result = grid.compareLines(0, 1, kUrl);
         EXPECT_EQ((result > 0) - (result < 0), c.sign);
         EXPECT_EQ(compareFoldedAscii(c.a, c.b) > 0, c.sign > 0);
     }
     load({{"a", 200}, {"b", 404}});
-    EXPECT_GT(grid.VSTCompareNodes(0, 1, kStatus), 0);
-    EXPECT_EQ(grid.VSTCompareNodes(0, 1, 42), 0);
+    EXPECT_GT(grid.compareLines(0, 1, kStatus), 0);
+    EXPECT_EQ(grid.compareLines(0, 1, 42), 0);
 }
 
 TEST_F(GridFixture, SortIsStableAndCarriesSelectionAndFocus)
@@ -228,17 +228,17 @@ TEST_F(GridFixture, SortIsStableAndCarriesSelectionAndFocus)
     load({{"http://x/B"}, {"http://x/a"}, {"http://x/b"}, {"http://x/A"}});
     grid.setSelected(2, true);  // "b"
     grid.setFocusedLine(3);     // "A"
-    grid.VSTHeaderClick(kUrl);
+    grid.clickHeader(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/a", "http://x/A", "http://x/B", "http://x/b"}));
     EXPECT_EQ(grid.selectedCount(), 1);
     EXPECT_TRUE(grid.isSelected(3));
     EXPECT_EQ(grid.focusedLine(), 1);
-    grid.VSTHeaderClick(kUrl);  // descending keeps equal lines in their order too
+    grid.clickHeader(kUrl);  // descending keeps equal lines in their order too
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/B", "http://x/b", "http://x/a", "http://x/A"}));
 }
 
 // The sort works on precomputed keys; it must give exactly the order that a stable sort
-// with VSTCompareNodes gives, whatever prefix the texts share.
+// with compareLines gives, whatever prefix the texts share.
 TEST_F(GridFixture, KeySortAgreesWithCompareNodes)
 {
     std::mt19937 random(7);
@@ -273,12 +273,12 @@ TEST_F(GridFixture, KeySortAgreesWithCompareNodes)
                 for (size_t i = 0; i < expected.size(); ++i)
                     expected[i] = static_cast<int>(i);
                 std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
-                    const int c = grid.VSTCompareNodes(a, b, column);
+                    const int c = grid.compareLines(a, b, column);
                     return ascending ? c < 0 : c > 0;
                 });
                 grid.sortLines(column, ascending);
                 for (size_t i = 0; i < expected.size(); ++i)
-                    ASSERT_EQ(grid.rowOf(static_cast<int>(i)), rows.RowCount() - static_cast<int32_t>(testRows.size()) + expected[i]) << i;
+                    ASSERT_EQ(grid.rowOf(static_cast<int>(i)), rows.rowCount() - static_cast<int32_t>(testRows.size()) + expected[i]) << i;
             }
         }
     }

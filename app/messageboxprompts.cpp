@@ -1,4 +1,4 @@
-#include "app/promptsdialog.h"
+#include "app/messageboxprompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,23 +28,23 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
 
 } // namespace
 
-void PromptsDialog::message(const std::string& text)
+void MessageBoxPrompts::message(const std::string& text)
 {
     QMessageBox::information(m_parent, title(), fromLocal(text));
 }
 
-bool PromptsDialog::askYesNo(const std::string& text)
+bool MessageBoxPrompts::askYesNo(const std::string& text)
 {
     return QMessageBox::question(m_parent, title(), fromLocal(text), QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 
-std::optional<std::string> PromptsDialog::saveFileName(const FileDialogRequest& request)
+std::optional<std::string> MessageBoxPrompts::saveFileName(const FileDialogRequest& request)
 {
     return runFileDialog(m_parent, request, true);
 }
 
-std::optional<std::string> PromptsDialog::openFileName(const FileDialogRequest& request)
+std::optional<std::string> MessageBoxPrompts::openFileName(const FileDialogRequest& request)
 {
     return runFileDialog(m_parent, request, false);
 }

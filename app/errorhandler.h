@@ -2,20 +2,18 @@
 // message box, and the program carries on.
 #pragma once
 
-#include <QApplication>
-
 #include <exception>
 #include <functional>
 #include <string>
 
-// Shows the error's text and lets the grid repaint (ApplicationEvents1Exception). The sink
+// Shows the error's text and lets the grid repaint (showError). The sink
 // is replaceable so that tests can watch what would have been shown.
 class ErrorHandler {
 public:
     using Sink = std::function<void(const std::string& text)>;
     using EndUpdate = std::function<void()>;
 
-    static void ApplicationEvents1Exception(const std::string& text);
+    static void showError(const std::string& text);
     // The message box by default; tests put a recorder here.
     static void setSink(Sink sink);
     // Ends one pending grid update, so a failure inside a bracketed update never freezes it.
@@ -30,15 +28,8 @@ void guarded(F&& body)
     try {
         body();
     } catch (const std::exception& e) {
-        ErrorHandler::ApplicationEvents1Exception(e.what());
+        ErrorHandler::showError(e.what());
     } catch (...) {
-        ErrorHandler::ApplicationEvents1Exception("Unknown error");
+        ErrorHandler::showError("Unknown error");
     }
 }
-
-// Backstop: an error thrown from any event delivery still reaches the global handler.
-class TarnwickApplication final : public QApplication {
-public:
-    TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-    bool notify(QObject* receiver, QEvent* event) override;
-};

@@ -5,9 +5,9 @@
 
 class QWidget;
 
-class PromptsDialog final : public UserPrompts {
+class MessageBoxPrompts final : public UserPrompts {
 public:
-    explicit PromptsDialog(QWidget* parent) : m_parent(parent) {}
+    explicit MessageBoxPrompts(QWidget* parent) : m_parent(parent) {}
 
     void message(const std::string& text) override;
     bool askYesNo(const std::string& text) override;

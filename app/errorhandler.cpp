@@ -1,5 +1,6 @@
-#include "app/errordialog.h"
+#include "app/errorhandler.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace {
@@ -18,7 +19,7 @@ ErrorHandler::EndUpdate& endUpdate()
 
 } // namespace
 
-void ErrorHandler::ApplicationEvents1Exception(const std::string& text)
+void ErrorHandler::showError(const std::string& text)
 {
     if (sink())
         sink()(text);
@@ -36,15 +37,3 @@ void ErrorHandler::ApplicationEvents1Exception(const std::string& text)
 void ErrorHandler::setSink(Sink s) { sink() = std::move(s); }
 
 void ErrorHandler::setEndUpdate(EndUpdate e) { endUpdate() = std::move(e); }
-
-bool TarnwickApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ErrorHandler::ApplicationEvents1Exception(e.what());
-    } catch (...) {
-        ErrorHandler::ApplicationEvents1Exception("Unknown error");
-    }
-    return false;
-}

@@ -1,8 +1,8 @@
-#include "html/taglexemchecker.h"
+#include "html/lexemechecker.h"
 
 #include <utility>
 
-void TagLexemChecker::AddPair(std::string open, std::string close) {
+void LexemeChecker::addPair(std::string open, std::string close) {
   for (const std::string* s : {&open, &close}) {
     if (s->empty()) continue;
     const auto first = static_cast<unsigned char>((*s)[0]);
@@ -13,7 +13,7 @@ void TagLexemChecker::AddPair(std::string open, std::string close) {
   m_close.push_back({std::move(close), 1});
 }
 
-void TagLexemChecker::Clear() {
+void LexemeChecker::clear() {
   m_open.clear();
   m_close.clear();
   m_starts.fill(false);

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-class TagLexemChecker {
+class LexemeChecker {
  public:
   enum Answer : int { kNone = 0, kOpened = 1, kClosed = 2 };
 
   // Registers one pair; every counter starts at 1 (nothing matched yet).
-  void AddPair(std::string open, std::string close);
-  void Clear();
-  std::size_t PairCount() const { return m_open.size(); }
-  const std::string& OpenLexem(std::size_t i) const { return m_open[i].text; }
-  const std::string& CloseLexem(std::size_t i) const { return m_close[i].text; }
+  void addPair(std::string open, std::string close);
+  void clear();
+  std::size_t pairCount() const { return m_open.size(); }
+  const std::string& openLexeme(std::size_t i) const { return m_open[i].text; }
+  const std::string& closeLexeme(std::size_t i) const { return m_close[i].text; }
 
   // Feeds one byte (already lower-cased): 2 when a closing lexeme was just completed,
   // else 1 when an opening one was, else 0.
-  int Check(unsigned char lower) {
+  int check(unsigned char lower) {
     bool opened = false;
     bool closed = false;
     bool idle = true;
@@ -37,7 +37,7 @@ class TagLexemChecker {
 
   // True when feeding `raw` (as written) would answer 0 and change nothing, which lets the
   // tokenizer skip ordinary bytes in bulk.
-  bool Passive(unsigned char raw) const { return m_idle && !m_starts[raw]; }
+  bool passive(unsigned char raw) const { return m_idle && !m_starts[raw]; }
 
  private:
   struct Lexem {

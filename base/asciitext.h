@@ -1,0 +1,61 @@
+// ASCII text helpers shared by every folder. Letter case is folded for A-Z and a-z only, never
+// through a locale, so that URLs, header names and file keys compare the same on every machine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+constexpr char foldLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char foldUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr unsigned char foldLower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The text with A-Z folded to a-z; other bytes unchanged.
+std::string asciiLower(std::string_view text);
+
+// Inline: the tokenizer compares nearly every tag name with a literal it can fold.
+inline bool equalsNoCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldLower(a[i]) != foldLower(b[i]))
+            return false;
+    }
+    return true;
+}
+inline bool startsWithNoCase(std::string_view text, std::string_view prefix) noexcept
+{
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+bool containsNoCase(std::string_view text, std::string_view needle);
+
+// The text without blanks and control characters (bytes up to 32) at either end.
+std::string_view trimBlanks(std::string_view text);
+// The text without spaces and tabs at either end (header values, settings lines).
+std::string_view trimSpacesAndTabs(std::string_view text);
+
+// Ordering, hash and equality that ignore ASCII letter case, for sets and maps of URLs.
+struct CaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+// Deliberately not noexcept: the standard library then keeps each entry's hash, so a lookup in
+// a large set compares texts only on a full hash match, as with std::hash.
+struct CaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const;
+};
+struct CaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return equalsNoCase(a, b); }
+};
