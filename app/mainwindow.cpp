@@ -118,19 +118,19 @@ void MainWindow::createContents()
     setWindowState(Qt::WindowMaximized);
 
     m_controller = std::make_unique<CrawlController>(*this, *m_options.clientFactory, m_settings);
-    CrawlData& data = m_controller->data();
-    data.closing = false;
-    data.projectModified = false;
+    CrawlData& crawl = m_controller->data();
+    crawl.closing = false;
+    crawl.projectModified = false;
     m_controller->stampNewRowTags = [this](ResultRow& row) { stampRowTags(m_tags, row); };
 
-    m_grid = std::make_unique<GridModel>(data.rows);
+    m_grid = std::make_unique<GridModel>(crawl.rows);
     setCentralWidget(buildCentral());
     buildMenus();
     buildStatusBar();
 
     const HandOffResult handOff = takeHandOffFile(m_options.programFolder.string(),
-                                                  [&data](const std::string& url) { data.queue.add(url); });
-    data.handOffPending = handOff.pending();
+                                                  [&crawl](const std::string& url) { crawl.queue.add(url); });
+    crawl.handOffPending = handOff.pending();
 
     m_gridWidget->tableModel()->showPlaceholder();
 
@@ -395,10 +395,10 @@ void MainWindow::refreshRawHeader()
 
 void MainWindow::applyUrlTag(std::string_view tagName, const std::string& value)
 {
-    CrawlData& data = m_controller->data();
+    CrawlData& crawl = m_controller->data();
     m_gridWidget->tableModel()->flush();
-    applyTagToRows(tagName, value, m_tags, data.rows, m_grid->displayRows(), m_grid->selectedFlags(),
-                data.projectModified);
+    applyTagToRows(tagName, value, m_tags, crawl.rows, m_grid->displayRows(), m_grid->selectedFlags(),
+                crawl.projectModified);
     refreshGrid();
 }
 
@@ -416,16 +416,16 @@ void MainWindow::showEvent(QShowEvent* event)
 
 bool MainWindow::mayClose()
 {
-    CrawlData& data = m_controller->data();
+    CrawlData& crawl = m_controller->data();
     if (m_crawler->startButton()->text() != QStringLiteral("Start")) {
         if (!askYesNo("Abort current scan and close application?"))
             return false;
-        data.closing = true;
+        crawl.closing = true;
         m_controller->startOrAbortScan();
     }
-    if (data.projectModified && askYesNo("Current project has not been saved. Save now?")) {
+    if (crawl.projectModified && askYesNo("Current project has not been saved. Save now?")) {
         // The window stays open; a later abort must show its message again.
-        data.closing = false;
+        crawl.closing = false;
         m_commands->saveReport();
         return false;
     }

@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
         controller.startOrAbortScan();
     }
     app.exec();
-    const double seconds = wall.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const CpuTimes cpu = CpuTimes::now() - before;
     const double user = cpu.user;
     const double system = cpu.system;
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
     const double perUrl = 1e6 / static_cast<double>(std::max<size_t>(urls, 1));
     std::printf("%zu URLs in %.2f s = %.0f URLs/s; CPU %.0f us/URL (user %.0f, system %.0f); "
                 "worst event-loop stall %lld ms (%ld probe ticks)\n",
-                urls, seconds, urls / seconds, (user + system) * perUrl, user * perUrl, system * perUrl,
+                urls, seconds, static_cast<double>(urls) / seconds, (user + system) * perUrl, user * perUrl, system * perUrl,
                 static_cast<long long>(probe.worstLateMs()), probe.ticks());
     return 0;
 }

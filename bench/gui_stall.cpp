@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     window.setStartUrlText(start);
     window.controller().startOrAbortScan();
     app.exec();
-    const double seconds = wall.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const CpuTimes times = CpuTimes::now() - before;
     const double cpu = times.user + times.system;
     const int urls = window.grid().lineCount();

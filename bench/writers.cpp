@@ -66,7 +66,7 @@ void fillRows(RowTable& rows, GridModel& grid, int32_t count)
     grid.clearLines();
     for (int32_t i = 0; i < count; ++i) {
         ResultRow& row = rows.beginAppend();
-        const uint32_t id = random();
+        const auto id = static_cast<uint32_t>(random());
         row.url = "https://www.example-shop.com/catalogue/section-" + std::to_string(id % 97) + "/item-" +
                   std::to_string(id) + (id % 3 ? ".html" : "?ref=list&page=" + std::to_string(id % 50));
         row.title = "Item " + std::to_string(id) + " \xE2\x80\x93 Example Shop";

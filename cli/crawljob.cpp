@@ -112,7 +112,7 @@ void CrawlJob::interrupt()
 void CrawlJob::printProgress(bool final)
 {
     const CrawlData& d = m_controller->data();
-    const double seconds = std::max<qint64>(1, m_clock.elapsed()) / 1000.0;
+    const double seconds = static_cast<double>(std::max<qint64>(1, m_clock.elapsed())) / 1000.0;
     const auto finished = d.finished.size();
     if (final) {
         m_progressTimer.stop();

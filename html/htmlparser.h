@@ -52,7 +52,6 @@ class HtmlParser {
   ParseMethod parseMethod = ParseMethod::TagsOnly;
   bool includeClosingTags = false;
   int ownerId = 0;  // free for the owner; the crawl keeps the slot number here
-  std::string name;
 
   // Events, raised synchronously from inside parseDocument in document order.
   ParseFormHandler onForm;

@@ -77,7 +77,7 @@ void GridTableModel::addLine(int32_t row)
 void GridTableModel::scheduleFlush()
 {
     if (m_updateDepth == 0 && !m_flushTimer.isActive())
-        m_flushTimer.start(std::max<qint64>(0, kFlushSpacingMs - m_sinceFlush.elapsed()));
+        m_flushTimer.start(static_cast<int>(std::max<qint64>(0, kFlushSpacingMs - m_sinceFlush.elapsed())));
 }
 
 void GridTableModel::flush()

@@ -49,26 +49,26 @@ TEST_F(ReportTest, TwoRowsGiveNineLinesEachAndTheTrailer)
     fill({TestRow("http://site.test/", 200, "text/html", "Home").tags("2024-03-05", "daily", "0.5"),
           TestRow("http://site.test/x.png", 404, "image/png")});
     const std::string text = save();
-    const auto lines = linesOf(text);
-    ASSERT_EQ(lines.size(), 26u);
+    const auto fileLines = linesOf(text);
+    ASSERT_EQ(fileLines.size(), 26u);
     size_t crlf = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
         ++crlf;
     EXPECT_EQ(crlf, 26u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9),
+    EXPECT_EQ(std::vector<std::string>(fileLines.begin(), fileLines.begin() + 9),
               (std::vector<std::string>{"http://site.test/", "Home", "text/html", "200", "OK", "", "2024-03-05", "daily", "0.5"}));
-    EXPECT_EQ(lines[12], "404");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 18, lines.end()),
+    EXPECT_EQ(fileLines[12], "404");
+    EXPECT_EQ(std::vector<std::string>(fileLines.begin() + 18, fileLines.end()),
               (std::vector<std::string>{"Pagescount:1", "Start URL:http://site.test/", "Number of URLs:2", "Maxthreads:7",
                                         "Filter:", "Use Filter:0", "MaxLength:2000", "Use MaxLength:0"}));
 }
 
 TEST_F(ReportTest, BlankGridSavesOnlyTheTrailer)
 {
-    const auto lines = linesOf(save());
-    ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[2], "Number of URLs:0");
+    const auto fileLines = linesOf(save());
+    ASSERT_EQ(fileLines.size(), 8u);
+    EXPECT_EQ(fileLines[2], "Number of URLs:0");
 }
 
 TEST_F(ReportTest, RoundTripRestoresRowsInOrderAndSettings)
@@ -120,11 +120,11 @@ TEST_F(ReportTest, TrailerWithoutMaxLengthKeepsThoseSettings)
 {
     fill({TestRow("http://site.test/")});
     settings.exclusions = {"x"};
-    auto lines = linesOf(save());
-    lines.resize(lines.size() - 2);
+    auto fileLines = linesOf(save());
+    fileLines.resize(fileLines.size() - 2);
     loadedSettings.maxLength = 77;
     loadedSettings.maxLengthOn = true;
-    EXPECT_EQ(load(join(lines)), 1);
+    EXPECT_EQ(load(join(fileLines)), 1);
     EXPECT_EQ(loadedSettings.exclusions, (std::vector<std::string>{"x"}));
     EXPECT_EQ(loadedSettings.maxLength, 77);
     EXPECT_TRUE(loadedSettings.maxLengthOn);
@@ -133,11 +133,11 @@ TEST_F(ReportTest, TrailerWithoutMaxLengthKeepsThoseSettings)
 TEST_F(ReportTest, SettingsPartStopsAtTheFirstFailure)
 {
     fill({TestRow("http://site.test/")});
-    auto lines = linesOf(save());
-    lines[12] = "Maxthreads:12";  // past the end of the connections list
+    auto fileLines = linesOf(save());
+    fileLines[12] = "Maxthreads:12";  // past the end of the connections list
     loadedSettings.connectionsIndex = 2;
     loadedSettings.exclusions = {"kept"};
-    EXPECT_EQ(load(join(lines)), 1);
+    EXPECT_EQ(load(join(fileLines)), 1);
     EXPECT_EQ(loadedValues.pagesInSitemap, 1);  // taken before the failure
     EXPECT_EQ(loadedSettings.connectionsIndex, 2);
     EXPECT_EQ(loadedSettings.exclusions, (std::vector<std::string>{"kept"}));
@@ -159,10 +159,10 @@ TEST_F(ReportTest, RowErrorsKeepTheRowsBeforeThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto lines = linesOf(save());
-        lines[static_cast<size_t>(c.line)] = c.text;
+        auto fileLines = linesOf(save());
+        fileLines[static_cast<size_t>(c.line)] = c.text;
         try {
-            load(join(lines));
+            load(join(fileLines));
             FAIL() << "no error";
         } catch (const ReportError& error) {
             EXPECT_STREQ(error.what(), c.message);
