@@ -423,10 +423,9 @@ bool MainWindow::mayClose()
         crawl.closing = true;
         m_controller->startOrAbortScan();
     }
-    if (crawl.projectModified && askYesNo("Current project has not been saved. Save now?")) {
+    if (!m_controller->confirmDiscardUnsaved()) {
         // The window stays open; a later abort must show its message again.
         crawl.closing = false;
-        m_commands->saveReport();
         return false;
     }
     return true;

@@ -59,13 +59,7 @@ void ProjectCommands::exportUrlList()
 
 bool ProjectCommands::confirmDiscardUnsaved()
 {
-    if (!m_controller.data().projectModified)
-        return true;
-    if (m_prompts.askYesNo(std::string(kUnsavedPrompt))) {
-        saveReport();
-        return false;
-    }
-    return true;
+    return m_controller.confirmDiscardUnsaved();
 }
 
 void ProjectCommands::saveReport()

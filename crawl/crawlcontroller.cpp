@@ -92,12 +92,18 @@ void CrawlController::startOrAbortScan()
         abortScan();
         return;
     }
-    if (m_data.projectModified && m_screen.askYesNo("Current project has not been saved. Save now?")) {
-        m_screen.saveReport();
+    if (!confirmDiscardUnsaved())
         return;
-    }
     m_data.projectModified = false;
     startScan();
+}
+
+bool CrawlController::confirmDiscardUnsaved()
+{
+    if (!m_data.projectModified || !m_screen.askYesNo(std::string(kUnsavedChangesPrompt)))
+        return true;
+    m_screen.saveReport();
+    return false;
 }
 
 void CrawlController::startScan()

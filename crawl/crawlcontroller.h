@@ -50,7 +50,10 @@ public:
     void setTimerIntervals(int watchdogMs, int abortAndContinueMs);
     void setTickSource(std::function<int64_t()> ticks);
 
-    void startOrAbortScan();  // Start/abortScan button: starts a scan when idle, aborts it otherwise
+    void startOrAbortScan();  // the Start/Abort button: starts a scan when idle, aborts it otherwise
+    // The unsaved-changes question before the project is replaced: true when the asking action
+    // may go on. Yes runs "Save Report" and abandons the action, whatever the save then does.
+    bool confirmDiscardUnsaved();
     void startScan(); // validates the start URL, seeds the queue, runs the scan
     void runScan();  // Run Scan: starts a scan over whatever the queue holds
     void fillFreeSlots(); // one dispatch pass over the free slots

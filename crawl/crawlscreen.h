@@ -4,7 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The unsaved-changes question, asked before a scan, an opened report or closing replaces the
+// project.
+inline constexpr std::string_view kUnsavedChangesPrompt = "Current project has not been saved. Save now?";
 
 class CrawlScreen {
 public:

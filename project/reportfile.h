@@ -76,4 +76,3 @@ struct ReportStatusPanels {
 ReportStatusPanels reportStatusPanels(int32_t lineCount, int32_t pagesInSitemap, std::string_view statusText);
 
 inline constexpr std::string_view kShowingReport = "Showing Report";
-inline constexpr std::string_view kUnsavedPrompt = "Current project has not been saved. Save now?";
