@@ -51,7 +51,7 @@ std::string narrow(const QString& text)
     return utf8ToCp1252(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-QString joinLines(const std::vector<std::string>& lines)
+QString displayLines(const std::vector<std::string>& lines)
 {
     QStringList list;
     for (const auto& line : lines)
@@ -310,12 +310,12 @@ void MainWindow::saveReport() { m_commands->saveReport(); }
 
 void MainWindow::setStateHistogram(const std::vector<std::string>& lines)
 {
-    m_histogramView->setPlainText(joinLines(lines));
+    m_histogramView->setPlainText(displayLines(lines));
 }
 
 void MainWindow::showActiveUrls(const std::vector<std::string>& lines)
 {
-    m_activeUrlsView->setPlainText(joinLines(lines));
+    m_activeUrlsView->setPlainText(displayLines(lines));
     m_activeUrlsView->show();
 }
 

@@ -7,7 +7,7 @@
 #include "cli/headlessscreen.h"
 #include "crawl/crawlcontroller.h"
 #include "crawl/curlclient.h"
-#include "settings/listfile.h"
+#include "base/textlines.h"
 #include "settings/projectsettings.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "project/htmlsitemap.h"
 #include "project/reportfile.h"
 #include "project/xmlsitemap.h"
-#include "settings/listfile.h"
+#include "base/textlines.h"
 
 #include <QDate>
 #include <QLocale>

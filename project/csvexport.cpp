@@ -1,6 +1,6 @@
 #include "project/csvexport.h"
 
-#include "project/textfile.h"
+#include "base/atomicfile.h"
 #include "view/gridcolumns.h"
 
 #include <array>

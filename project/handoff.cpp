@@ -1,6 +1,7 @@
 #include "project/handoff.h"
 
-#include "project/textfile.h"
+#include "base/readfile.h"
+#include "base/textlines.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,9 @@
 
 #include "base/asciitext.h"
 
-#include "project/textfile.h"
+#include "base/atomicfile.h"
+#include "base/readfile.h"
+#include "base/textlines.h"
 #include "view/gridcolumns.h"
 
 #include <algorithm>

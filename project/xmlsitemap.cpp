@@ -1,6 +1,7 @@
 #include "project/xmlsitemap.h"
 
-#include "project/textfile.h"
+#include "base/atomicfile.h"
+#include "base/textlines.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/asciitext.h"
-#include "settings/listfile.h"
+#include "base/textlines.h"
 
 namespace fs = std::filesystem;
 

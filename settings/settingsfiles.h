@@ -8,7 +8,7 @@
 // Loading never fails because of a file's content: a missing, unreadable, short or malformed file
 // gives each missing or bad line its default and each out-of-range value the nearest value its
 // control allows, while the good lines still load. Saving replaces each file in one step and
-// throws FileError (listfile.h) when it cannot.
+// throws FileError when it cannot.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fileerror.h"
 #include "settings/projectsettings.h"
 
 inline constexpr std::string_view kSettingsFileName = "settings.dat";

@@ -4,7 +4,7 @@
 #include "guifixture.h"
 
 #include "app/crawlerpanelwidget.h"
-#include "settings/listfile.h"
+#include "base/textlines.h"
 #include "tests/support/testwebserver.h"
 #include "view/rawheaderwindow.h"
 #include "view/resultgridwidget.h"

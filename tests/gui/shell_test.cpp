@@ -4,7 +4,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/crawlerpanelwidget.h"
-#include "settings/listfile.h"
+#include "base/textlines.h"
 #include "settings/settingsdialog.h"
 #include "view/rawheaderwindow.h"
 #include "view/resultgridwidget.h"

@@ -28,7 +28,7 @@ protected:
         std::ofstream(folder.file(kHandOffFileName), std::ios::binary) << bytes;
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
     std::set<std::string, CaseInsensitiveLess> queue;
 };
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "crawl/rowtable.h"
-#include "project/textfile.h"
+#include "base/atomicfile.h"
+#include "base/readfile.h"
+#include "base/textlines.h"
+#include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,26 +59,6 @@ protected:
 
     RowTable rows;
     std::vector<int32_t> lines;
-};
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("tarnwick-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
-
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 inline std::string readBytes(const std::string& path) { return readWholeFile(path); }

@@ -105,7 +105,7 @@ TEST_F(ReportTest, RoundTripRestoresRowsInOrderAndSettings)
 TEST_F(ReportTest, LineBreaksInsideAFieldKeepTheLayout)
 {
     fill({TestRow("http://site.test/", 200, "text/html", "Line one\r\nline two\rthree\nfour"), TestRow("http://site.test/2")});
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.file("titles.sitemap");
     writeReportFile(path, rows, lines, values, settings);
     ASSERT_EQ(linesOf(readBytes(path)).size(), 26u);
@@ -190,7 +190,7 @@ TEST_F(ReportTest, FileThatIsNotAReport)
 
 TEST_F(ReportTest, OpenFailureChangesNothing)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     fill({TestRow("http://site.test/")});
     values.startUrl = "unchanged";
     bool touched = false;

@@ -95,7 +95,7 @@ TEST_F(WritersTest, HtmlWithoutRowsAndWithMarkupInTexts)
 
 TEST_F(WritersTest, WrittenFilesMatchTheBuiltText)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     fill({TestRow("http://s.test/")});
     writeXmlSitemap(folder.file("s.xml"), rows, lines);
     writeHtmlSitemap(folder.file("s.html"), rows, lines, false, "d");
@@ -111,7 +111,7 @@ TEST_F(WritersTest, WrittenFilesMatchTheBuiltText)
 
 TEST_F(WritersTest, FailureWhileWritingKeepsTheOldFile)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string path = folder.file("old.csv");
     writeFileAtomically(path, "old");
     std::vector<TestRow> testRows;

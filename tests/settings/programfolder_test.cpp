@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/listfile.h"
-#include "tempfolder.h"
+#include "base/textlines.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
-#include "settings/listfile.h"
+#include "base/atomicfile.h"
+#include "base/readfile.h"
+#include "base/textlines.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include <sys/resource.h>
@@ -8,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tempfolder.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 
-TEST(SplitTextLines, AcceptsEveryLineEnd)
+TEST(TextLines, EveryLineEndIsAcceptedAndWrittenAsCrLf)
 {
     struct Case {
         const char* name;
@@ -20,19 +24,23 @@ TEST(SplitTextLines, AcceptsEveryLineEnd)
         std::vector<std::string> lines;
     } const cases[] = {
         {"empty text has no lines", "", {}},
+        {"one line without end", "a", {"a"}},
         {"CR LF", "a\r\nb\r\n", {"a", "b"}},
         {"lone LF", "a\nb\n", {"a", "b"}},
         {"lone CR", "a\rb\r", {"a", "b"}},
         {"mixed ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         {"last line without end", "a\r\nb", {"a", "b"}},
         {"empty lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"only line ends", "\r\n\r\n", {"", ""}},
         {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
         {"CR CR LF is two ends", "a\r\r\nb", {"a", "", "b"}},
         {"blanks kept", " a \r\n", {" a "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(splitTextLines(c.text), c.lines);
+        const auto views = splitLines(c.text);
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines);
+        EXPECT_EQ(normalizeLineEnds(c.text), joinLines(c.lines));
     }
 }
 
@@ -154,6 +162,76 @@ TEST(ListFile, ReplacingKeepsThePermissionsOfTheOldFile)
     saveListToFile({"new"}, folder / "list.dat");
     EXPECT_EQ(fs::status(folder / "list.dat").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(AtomicFile, ReplacesAndLeavesNoTemporaryFile)
+{
+    TempFolder folder;
+    const std::string path = folder.file("out.txt");
+    writeFileAtomically(path, "old\r\n");
+    writeFileAtomically(path, "new\r\n");
+    EXPECT_EQ(readWholeFile(path), "new\r\n");
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST(AtomicFile, StreamedBytesArriveWholeOnlyAtCommit)
+{
+    TempFolder folder;
+    folder.write("big.txt", "old");
+    std::string expected;
+    {
+        AtomicFile file(folder / "big.txt");
+        for (int i = 0; i < 300000; ++i) { // several times the buffer
+            const std::string piece = std::to_string(i) + ",";
+            file.append(piece);
+            expected += piece;
+        }
+        file.push_back('!');
+        expected += '!';
+        EXPECT_EQ(folder.read("big.txt"), "old") << "the destination changes only at commit";
+        file.commit();
+    }
+    EXPECT_EQ(folder.read("big.txt"), expected);
+    {
+        AtomicFile abandoned(folder / "big.txt");
+        abandoned.append("never committed");
+    }
+    EXPECT_EQ(folder.read("big.txt"), expected);
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST(AtomicFile, FailuresCarryTheExactMessage)
+{
+    TempFolder folder;
+    const std::string missing = folder.file("no/such/folder/out.txt");
+    try {
+        writeFileAtomically(missing, "x");
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + missing + "\". " + std::strerror(ENOENT));
+    }
+    try {
+        readWholeFile(folder.file("absent.sitemap"));
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + folder.file("absent.sitemap") + "\". " + std::strerror(ENOENT));
+    }
+    // A folder in the way of the destination: the old content survives, no stray file.
+    std::filesystem::create_directory(folder.file("taken"));
+    EXPECT_THROW(writeFileAtomically(folder.file("taken"), "x"), FileError);
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST(FileBytes, ReadsWholeFilesOfAnySize)
+{
+    TempFolder folder;
+    const std::string big(3 * 4096 + 17, 'x');
+    for (const std::string& content : {std::string(), std::string("a\r\nb"), big}) {
+        folder.write("f.bin", content);
+        EXPECT_EQ(FileBytes(folder / "f.bin").view(), content);
+    }
+    EXPECT_THROW(FileBytes(folder.path()), FileError);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-settings.XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-test.XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed";
         m_path = pattern;
@@ -30,6 +30,7 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+    std::string file(std::string_view name) const { return (m_path / name).string(); }
 
     void write(std::string_view name, std::string_view content) const
     {
