@@ -1,5 +1,7 @@
 #include "cli/crawloptions.h"
 
+#include "project/sitemaptags.h"
+
 #include <QCommandLineParser>
 #include <QDate>
 
@@ -7,40 +9,6 @@
 #include <array>
 
 namespace {
-
-const std::array<const char*, 7> kFrequencies{"always", "hourly", "daily", "weekly", "monthly", "yearly", "never"};
-const std::array<const char*, 11> kPriorities{"1", "0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3", "0.2", "0.1", "0.0"};
-
-QString usageText()
-{
-    return QStringLiteral(
-        "Usage: tarnwick-crawl [OPTIONS] START_URL\n"
-        "       tarnwick-crawl [OPTIONS] --list FILE\n"
-        "Crawls START_URL's site, or with --list checks exactly the URLs in FILE (one per line).\n"
-        "Settings start from the desktop program's first-run defaults; no settings files are read or written.\n"
-        "\n"
-        "  --stay-in-path            only URLs under the start URL's directory\n"
-        "  --connections N           concurrent connections, 1..40 (default 20)\n"
-        "  --http-version 1.0|1.1    (default 1.1)\n"
-        "  --user-agent TEXT         (default \"Tarnwick v1.3\")\n"
-        "  --max-redirects N         1..100 (default 10)\n"
-        "  --timeout SECONDS         1..180 (default 30)\n"
-        "  --max-length N            skip links longer than N characters (10..2000; off by default)\n"
-        "  --exclude TEXT            skip links containing TEXT, ignoring case (repeatable)\n"
-        "  --lastmod YYYY-MM-DD|off  (default: today)\n"
-        "  --changefreq VALUE|off    always, hourly, daily, weekly, monthly, yearly, never (default daily)\n"
-        "  --priority VALUE|off      1, 0.9 ... 0.1, 0.0 (default 0.5)\n"
-        "  --report FILE             the project as a report file\n"
-        "  --xml FILE                XML sitemap\n"
-        "  --html FILE               HTML sitemap, URL as link text\n"
-        "  --html-titles FILE        HTML sitemap, title as link text\n"
-        "  --txt FILE                text list of the sitemap's URLs\n"
-        "  --csv FILE                every row as CSV\n"
-        "                            (outputs are written after the scan, rows in crawl order)\n"
-        "  --list FILE               check the URLs of FILE instead of crawling a site\n"
-        "  --quiet                   no progress output\n"
-        "  --help, --version\n");
-}
 
 // A whole decimal number within [low, high], or nothing.
 std::optional<int> rangedInt(const QString& text, int low, int high)
@@ -53,9 +21,10 @@ std::optional<int> rangedInt(const QString& text, int low, int high)
 }
 
 template <size_t N>
-bool isListed(const QString& value, const std::array<const char*, N>& list)
+bool isListed(const QString& value, const std::array<std::string_view, N>& list)
 {
-    return std::any_of(list.begin(), list.end(), [&](const char* entry) { return value == QLatin1String(entry); });
+    const std::string text = value.toStdString();
+    return std::find(list.begin(), list.end(), text) != list.end();
 }
 
 } // namespace
@@ -70,23 +39,45 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption stay(QStringLiteral("stay-in-path"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"));
-    auto valued = [](const char* name) { return QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")); };
-    const QCommandLineOption list = valued("list"), connections = valued("connections"),
-                             httpVersion = valued("http-version"), userAgent = valued("user-agent"),
-                             maxRedirects = valued("max-redirects"), timeout = valued("timeout"),
-                             maxLength = valued("max-length"), exclude = valued("exclude"),
-                             lastmod = valued("lastmod"), changefreq = valued("changefreq"),
-                             priority = valued("priority"), report = valued("report"), xml = valued("xml"),
-                             html = valued("html"), htmlTitles = valued("html-titles"), txt = valued("txt"),
-                             csv = valued("csv");
-    parser.addOptions({help, version, stay, quiet, list, connections, httpVersion, userAgent, maxRedirects,
-                       timeout, maxLength, exclude, lastmod, changefreq, priority, report, xml, html,
-                       htmlTitles, txt, csv});
-    parser.addPositionalArgument(QStringLiteral("START_URL"), QString());
+    parser.setApplicationDescription(QStringLiteral(
+        "Crawls START_URL's site, or with --list checks exactly the URLs in FILE (one per line), and writes\n"
+        "the outputs asked for after the scan, rows in crawl order. Settings start from the desktop\n"
+        "program's first-run defaults; no settings files are read or written."));
+    const auto option = [](const char* name, const char* description, const char* valueName = nullptr) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+                                  valueName ? QString::fromLatin1(valueName) : QString());
+    };
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    const QCommandLineOption list = option("list", "Check the URLs of FILE instead of crawling a site.", "FILE");
+    const QCommandLineOption stay = option("stay-in-path", "Only URLs under the start URL's folder.");
+    const QCommandLineOption connections = option("connections", "Concurrent connections, 1..40 (default 20).", "N");
+    const QCommandLineOption httpVersion = option("http-version", "1.0 or 1.1 (default 1.1).", "VERSION");
+    const QCommandLineOption userAgent(
+        QStringLiteral("user-agent"),
+        QStringLiteral("The User-Agent header (default \"%1\").")
+            .arg(QString::fromUtf8(kNameAndVersion.data(), static_cast<qsizetype>(kNameAndVersion.size()))),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption maxRedirects = option("max-redirects", "Redirects followed per URL, 1..100 (default 10).", "N");
+    const QCommandLineOption timeout = option("timeout", "Seconds without a reply before giving up, 1..180 (default 30).", "SECONDS");
+    const QCommandLineOption maxLength = option("max-length", "Skip links longer than N characters, 10..2000 (off by default).", "N");
+    const QCommandLineOption exclude = option("exclude", "Skip links containing TEXT, ignoring case; repeatable.", "TEXT");
+    const QCommandLineOption lastmod = option("lastmod", "The Last Modified tag: YYYY-MM-DD or off (default today).", "DATE");
+    const QCommandLineOption changefreq =
+        option("changefreq", "The Change Frequency tag: always, hourly, daily, weekly, monthly, yearly, never or off (default daily).", "VALUE");
+    const QCommandLineOption priority = option("priority", "The Priority tag: 1, 0.9 ... 0.1, 0.0 or off (default 0.5).", "VALUE");
+    const QCommandLineOption report = option("report", "Write the project as a report file.", "FILE");
+    const QCommandLineOption xml = option("xml", "Write the XML sitemap.", "FILE");
+    const QCommandLineOption html = option("html", "Write the HTML sitemap with URLs as link texts.", "FILE");
+    const QCommandLineOption htmlTitles = option("html-titles", "Write the HTML sitemap with titles as link texts.", "FILE");
+    const QCommandLineOption txt = option("txt", "Write the text list of the sitemap's URLs.", "FILE");
+    const QCommandLineOption csv = option("csv", "Write every row as CSV.", "FILE");
+    const QCommandLineOption quiet = option("quiet", "No progress and no summary line.");
+    parser.addOptions({help, version, list, stay, connections, httpVersion, userAgent, maxRedirects, timeout, maxLength, exclude,
+                       lastmod, changefreq, priority, report, xml, html, htmlTitles, txt, csv, quiet});
+    parser.addPositionalArgument(QStringLiteral("START_URL"), QStringLiteral("The page the crawl starts from."),
+                                 QStringLiteral("START_URL | --list FILE"));
+    const auto usageText = [&parser] { return parser.helpText(); };
 
     auto fail = [&](const QString& why) {
         result.outcome = ParsedCommandLine::Outcome::UsageError;
@@ -103,7 +94,7 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     }
     if (parser.isSet(version)) {
         result.outcome = ParsedCommandLine::Outcome::ExitOk;
-        result.message = "tarnwick-crawl 1.3\n";
+        result.message = "tarnwick-crawl " + std::string(kVersion) + "\n";
         return result;
     }
 
@@ -164,7 +155,7 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         const QString v = parser.value(changefreq);
         if (v == off)
             o.changefreq.reset();
-        else if (isListed(v, kFrequencies))
+        else if (isListed(v, kChangeFrequencies))
             o.changefreq = v.toStdString();
         else
             return fail(QStringLiteral("--changefreq takes always, hourly, daily, weekly, monthly, yearly, never or off"));
