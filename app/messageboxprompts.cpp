@@ -1,6 +1,8 @@
 #include "app/messageboxprompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QRegularExpression>
 #include <QMessageBox>
 
 namespace {
@@ -14,6 +16,12 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
     QFileDialog dialog(parent, title());
     dialog.setNameFilter(fromLocal(toolkitFilter(request.filter)));
     dialog.setDefaultSuffix(fromLocal(request.defaultExtension));
+    // A filter with an extension of its own ("*.xml.gz") gives a typed name that extension.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+        const QRegularExpressionMatch patterns = QRegularExpression(QStringLiteral("\\((.*)\\)$")).match(filter);
+        const std::string extension = filterExtension(patterns.captured(1).toLocal8Bit().toStdString());
+        dialog.setDefaultSuffix(fromLocal(extension.empty() ? request.defaultExtension : extension));
+    });
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The toolkit's own dialog asks before overwriting, and accepts any characters in names.
@@ -23,7 +31,7 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return withDefaultExtension(dialog.selectedFiles().constFirst().toLocal8Bit().toStdString(),
-                                request.defaultExtension);
+                                dialog.defaultSuffix().toLocal8Bit().toStdString());
 }
 
 } // namespace
@@ -47,4 +55,14 @@ std::optional<std::string> MessageBoxPrompts::saveFileName(const FileDialogReque
 std::optional<std::string> MessageBoxPrompts::openFileName(const FileDialogRequest& request)
 {
     return runFileDialog(m_parent, request, false);
+}
+
+std::optional<std::string> MessageBoxPrompts::askText(const std::string& question, const std::string& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title(), fromLocal(question), QLineEdit::Normal,
+                                               fromLocal(initial), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text.toLocal8Bit().toStdString();
 }

@@ -13,6 +13,7 @@ public:
     bool askYesNo(const std::string& text) override;
     std::optional<std::string> saveFileName(const FileDialogRequest& request) override;
     std::optional<std::string> openFileName(const FileDialogRequest& request) override;
+    std::optional<std::string> askText(const std::string& question, const std::string& initial) override;
 
 private:
     QWidget* m_parent;

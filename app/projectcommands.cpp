@@ -23,10 +23,45 @@ ProjectCommands::ProjectCommands(CrawlController& controller, CrawlScreen& scree
 
 void ProjectCommands::exportXmlSitemap()
 {
-    const auto name = m_prompts.saveFileName({"Google XML sitemap file|*.xml", "xml", ""});
+    const auto name = m_prompts.saveFileName(
+        {"Google XML sitemap file|*.xml|XML sitemap, gzip-compressed|*.xml.gz", "xml", ""});
     if (!name)
         return;
-    writeXmlSitemap(*name, m_controller.data().rows, m_grid.displayRows());
+    const RowTable& rows = m_controller.data().rows;
+    XmlSitemapTarget target{*name, {}, QDate::currentDate().toString(Qt::ISODate).toStdString(), m_sitemapLimits};
+    const XmlSitemapPlan plan = planXmlSitemap(rows, m_grid.displayRows(), target.limits);
+    if (plan.needsIndex()) {
+        const auto base = askSitemapBase(plan);
+        if (!base)
+            return;
+        target.baseUrl = *base;
+    }
+    writeXmlSitemap(target, rows, m_grid.displayRows());
+    const std::vector<std::string> warnings
+        = xmlSitemapWarnings(plan, sitemapOrigins(rows, m_grid.displayRows()));
+    if (!warnings.empty()) {
+        std::string text;
+        for (const std::string& warning : warnings)
+            text += (text.empty() ? "" : "\n\n") + warning;
+        m_prompts.message(text);
+    }
+}
+
+std::optional<std::string> ProjectCommands::askSitemapBase(const XmlSitemapPlan& plan)
+{
+    const std::string question = "The sitemap lists " + std::to_string(plan.pages) + " pages, more than one file may hold. "
+        + "It is written as " + std::to_string(plan.files) + " numbered files and an index that names them by address.\n\n"
+        + "Address of the folder the files will be served from:";
+    std::string answer = sitemapBaseFor(m_screen.startUrlText(), m_controller.data().rows, m_grid.displayRows());
+    for (;;) {
+        const auto text = m_prompts.askText(question, answer);
+        if (!text)
+            return std::nullopt;
+        if (const auto base = sitemapBaseUrl(*text))
+            return base;
+        m_prompts.message("The address must be an absolute http or https URL, such as https://www.example.org/.");
+        answer = *text;
+    }
 }
 
 void ProjectCommands::exportHtmlSitemapOfUrls()

@@ -5,9 +5,11 @@
 
 #include "app/userprompts.h"
 #include "crawl/crawlcontroller.h"
+#include "project/xmlsitemap.h"
 #include "view/gridmodel.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class ProjectCommands {
@@ -33,8 +35,13 @@ public:
     // Report" and abandons the action, whatever the save dialog then does.
     bool confirmDiscardUnsaved();
 
+    // For tests: smaller limits make a split sitemap out of a few rows.
+    void setSitemapLimits(const SitemapLimits& limits) { m_sitemapLimits = limits; }
+
 private:
     void exportHtmlSitemap(bool titleInLink, const FileDialogRequest& request);
+    // The base URL of a split sitemap's files, asked until valid; nothing when cancelled.
+    std::optional<std::string> askSitemapBase(const XmlSitemapPlan& plan);
     void saveReportAs(const FileDialogRequest& request);
 
     CrawlController& m_controller;
@@ -43,5 +50,6 @@ private:
     ProjectSettings& m_settings;
     UserPrompts& m_prompts;
     GridHooks m_hooks;
-    std::string m_lastCsvName; // the CSV dialog remembers its last file name
+    std::string m_lastCsvName;
+    SitemapLimits m_sitemapLimits; // the CSV dialog remembers its last file name
 };

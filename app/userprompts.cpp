@@ -22,6 +22,12 @@ std::string toolkitFilter(const std::string& filter)
     return result;
 }
 
+std::string filterExtension(const std::string& patterns)
+{
+    const std::string first = patterns.substr(0, patterns.find_first_of(" ;"));
+    return first.size() > 2 && first.compare(0, 2, "*.") == 0 ? first.substr(2) : std::string();
+}
+
 std::string withDefaultExtension(const std::string& path, const std::string& extension)
 {
     if (extension.empty())

@@ -23,9 +23,13 @@ public:
     virtual std::optional<std::string> saveFileName(const FileDialogRequest& request) = 0;
     // Open dialog for an existing file; nothing when cancelled.
     virtual std::optional<std::string> openFileName(const FileDialogRequest& request) = 0;
+    // A line of text, offered pre-filled with `initial`; nothing when cancelled.
+    virtual std::optional<std::string> askText(const std::string& question, const std::string& initial) = 0;
 };
 
 // "Tarnwick file|*.sitemap" becomes the toolkit's "Tarnwick file (*.sitemap)".
 std::string toolkitFilter(const std::string& filter);
+// The extension a filter's first pattern asks for: "*.xml.gz" gives "xml.gz", "*" nothing.
+std::string filterExtension(const std::string& patterns);
 // Appends ".ext" when the chosen name has no extension of its own.
 std::string withDefaultExtension(const std::string& path, const std::string& extension);

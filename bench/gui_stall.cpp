@@ -31,6 +31,7 @@ public:
     bool askYesNo(const std::string&) override { return false; }
     std::optional<std::string> saveFileName(const FileDialogRequest&) override { return std::nullopt; }
     std::optional<std::string> openFileName(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> askText(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
 } // namespace

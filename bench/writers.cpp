@@ -104,7 +104,9 @@ int main(int argc, char** argv)
     const std::string csvPath = (folder / "bench.csv").string();
 
     std::vector<Figure> figures;
-    figures.push_back(timed("write XML sitemap", 2, [&] { writeXmlSitemap(xmlPath, rows, grid.displayRows()); }));
+    figures.push_back(timed("write XML sitemap", 2, [&] {
+        writeXmlSitemap({xmlPath, "https://www.example-shop.com/", "2024-03-05", {}}, rows, grid.displayRows());
+    }));
     figures.push_back(timed("write report", 2, [&] { writeReportFile(reportPath, rows, grid.displayRows(), values, settings); }));
     figures.push_back(timed("write CSV", 2, [&] {
         int64_t updates = 0;

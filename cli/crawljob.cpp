@@ -148,7 +148,7 @@ bool CrawlJob::writeOutputs()
              ReportValues values{m_screen.startUrlText(), m_controller->data().pagesInSitemap};
              writeReportFile(f, rows, lines, values, m_settings);
          }},
-        {m_options.xmlFile, [&](const std::string& f) { writeXmlSitemap(f, rows, lines); }},
+        {m_options.xmlFile, [&](const std::string& f) { writeXmlSitemapWithWarnings(f, rows, lines); }},
         {m_options.htmlFile, [&](const std::string& f) { writeHtmlSitemap(f, rows, lines, false, date); }},
         {m_options.htmlTitlesFile, [&](const std::string& f) { writeHtmlSitemap(f, rows, lines, true, date); }},
         {m_options.txtFile, [&](const std::string& f) { writeUrlList(f, rows, lines); }},
@@ -166,4 +166,16 @@ bool CrawlJob::writeOutputs()
         }
     }
     return allWritten;
+}
+
+void CrawlJob::writeXmlSitemapWithWarnings(const std::string& fileName, const RowTable& rows, GridLines lines)
+{
+    XmlSitemapTarget target;
+    target.fileName = fileName;
+    target.baseUrl = m_options.sitemapBase.empty() ? sitemapBaseFor(m_screen.startUrlText(), rows, lines)
+                                                   : m_options.sitemapBase;
+    target.today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    writeXmlSitemap(target, rows, lines);
+    for (const std::string& warning : xmlSitemapWarnings(planXmlSitemap(rows, lines), sitemapOrigins(rows, lines)))
+        std::fprintf(m_err, "tarnwick-crawl: warning: %s\n", warning.c_str());
 }

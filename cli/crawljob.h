@@ -5,6 +5,7 @@
 #include "cli/crawloptions.h"
 #include "cli/headlessscreen.h"
 #include "crawl/crawlcontroller.h"
+#include "project/sitemappages.h"
 #include "project/sitemaptags.h"
 #include "settings/projectsettings.h"
 
@@ -43,6 +44,7 @@ Q_SIGNALS:
 
 private:
     void printProgress(bool final);
+    void writeXmlSitemapWithWarnings(const std::string& fileName, const RowTable& rows, GridLines lines);
 
     CrawlOptions m_options;
     std::FILE* m_err;

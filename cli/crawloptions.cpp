@@ -1,6 +1,7 @@
 #include "cli/crawloptions.h"
 
 #include "project/sitemaptags.h"
+#include "project/xmlsitemap.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -67,14 +68,17 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         option("changefreq", "The Change Frequency tag: always, hourly, daily, weekly, monthly, yearly, never or off (default daily).", "VALUE");
     const QCommandLineOption priority = option("priority", "The Priority tag: 1, 0.9 ... 0.1, 0.0 or off (default 0.5).", "VALUE");
     const QCommandLineOption report = option("report", "Write the project as a report file.", "FILE");
-    const QCommandLineOption xml = option("xml", "Write the XML sitemap.", "FILE");
+    const QCommandLineOption xml = option(
+        "xml", "Write the XML sitemap; past 50,000 pages (or 50 MiB) as numbered files and an index. A name ending in .gz is gzip-compressed.", "FILE");
+    const QCommandLineOption sitemapBase = option(
+        "sitemap-base", "Absolute URL of the folder the numbered sitemap files are served from (default: the start URL's scheme, host and port with the path /).", "URL");
     const QCommandLineOption html = option("html", "Write the HTML sitemap with URLs as link texts.", "FILE");
     const QCommandLineOption htmlTitles = option("html-titles", "Write the HTML sitemap with titles as link texts.", "FILE");
     const QCommandLineOption txt = option("txt", "Write the text list of the sitemap's URLs.", "FILE");
     const QCommandLineOption csv = option("csv", "Write every row as CSV.", "FILE");
     const QCommandLineOption quiet = option("quiet", "No progress and no summary line.");
     parser.addOptions({help, version, list, stay, connections, httpVersion, userAgent, maxRedirects, timeout, maxLength, exclude,
-                       lastmod, changefreq, priority, report, xml, html, htmlTitles, txt, csv, quiet});
+                       lastmod, changefreq, priority, report, xml, sitemapBase, html, htmlTitles, txt, csv, quiet});
     parser.addPositionalArgument(QStringLiteral("START_URL"), QStringLiteral("The page the crawl starts from."),
                                  QStringLiteral("START_URL | --list FILE"));
     const auto usageText = [&parser] { return parser.helpText(); };
@@ -168,6 +172,13 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
             o.priority = v.toStdString();
         else
             return fail(QStringLiteral("--priority takes 1, 0.9, 0.8 ... 0.1, 0.0 or off"));
+    }
+
+    if (parser.isSet(sitemapBase)) {
+        const auto base = sitemapBaseUrl(parser.value(sitemapBase).toStdString());
+        if (!base)
+            return fail(QStringLiteral("--sitemap-base takes an absolute http or https URL"));
+        o.sitemapBase = *base;
     }
 
     o.stayInPath = parser.isSet(stay);

@@ -24,6 +24,7 @@ struct CrawlOptions {
     std::optional<std::string> changefreq;
     std::optional<std::string> priority;
     std::string reportFile, xmlFile, htmlFile, htmlTitlesFile, txtFile, csvFile;
+    std::string sitemapBase; // where split sitemap files are served from; empty: the start URL's host
     bool quiet = false;
 };
 

@@ -115,7 +115,7 @@ std::string buildUrlList(const RowTable& rows, GridLines lines)
     for (const int32_t index : lines) {
         const ResultRow& row = rows[index];
         if (isSitemapPage(row)) {
-            appendWithCrLf(text, row.url);
+            appendPercentEncodedUrl(text, row.url);
             text.append("\r\n");
         }
     }

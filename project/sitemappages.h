@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using GridLines = std::span<const int32_t>;
@@ -24,3 +25,22 @@ std::vector<std::string> collectSitemapRows(const RowTable& rows, GridLines line
 
 // The number of sitemap pages among the lines.
 int32_t countSitemapPages(const RowTable& rows, GridLines lines);
+
+// A URL as the sitemap protocol wants it: bytes from 0x80 up and control characters written
+// as %XX with upper-case hex, as are the few characters that make a URL invalid where they
+// stand (a "%" that starts no %XX, "[" and "]" after the host, a second "#"); everything else,
+// existing %XX included, as it stands.
+std::string percentEncodeUrl(std::string_view url);
+// Appends the same to out; returns the number of bytes appended.
+std::size_t appendPercentEncodedUrl(std::string& out, std::string_view url);
+
+// Scheme and host (with the port when one is given) of a URL, letter case folded:
+// "http://www.example.org:8080". Empty for a text without "://".
+std::string urlOrigin(std::string_view url);
+
+struct OriginCount {
+    std::string origin;
+    int32_t pages = 0;
+};
+// How many sitemap pages lie on each scheme and host, most pages first. The protocol wants one.
+std::vector<OriginCount> sitemapOrigins(const RowTable& rows, GridLines lines);

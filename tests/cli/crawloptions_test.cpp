@@ -47,6 +47,9 @@ TEST(CrawlOptions, ValuesAndOffSwitches)
     EXPECT_TRUE(p.options.stayInPath);
     EXPECT_TRUE(p.options.quiet);
     EXPECT_EQ(p.options.csvFile, "out.csv");
+    EXPECT_EQ(p.options.sitemapBase, "");
+    EXPECT_EQ(parse({"--sitemap-base", "https://cdn.test/maps", "http://a/"}).options.sitemapBase,
+              "https://cdn.test/maps/");
 }
 
 TEST(CrawlOptions, UsageErrors)
@@ -66,6 +69,8 @@ TEST(CrawlOptions, UsageErrors)
         {"--priority", "1.0", "http://a/"},              // the list says "1", not "1.0"
         {"--lastmod", "2026-13-01", "http://a/"},
         {"--no-such-option", "http://a/"},
+        {"--sitemap-base", "maps/", "http://a/"},        // not absolute
+        {"--sitemap-base", "ftp://a/maps/", "http://a/"},
     };
     for (const auto& args : bad) {
         QStringList list{QStringLiteral("tarnwick-crawl")};

@@ -29,6 +29,8 @@ public:
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<FileDialogRequest> openDialogs;
     std::deque<std::optional<std::string>> fileNames; // next file dialog results; cancel when none
+    std::vector<std::pair<std::string, std::string>> textQuestions; // question, initial text
+    std::deque<std::optional<std::string>> texts; // next text answers; cancel when none
 
     void message(const std::string& text) override { messages.push_back(text); }
     bool askYesNo(const std::string& text) override
@@ -49,6 +51,15 @@ public:
     {
         openDialogs.push_back(request);
         return nextName();
+    }
+    std::optional<std::string> askText(const std::string& question, const std::string& initial) override
+    {
+        textQuestions.emplace_back(question, initial);
+        if (texts.empty())
+            return std::nullopt;
+        auto text = texts.front();
+        texts.pop_front();
+        return text;
     }
 
 private:

@@ -176,7 +176,8 @@ TEST_F(PanelsTest, SitemapMenuEntriesOfferTheirOwnFiltersAndWriteTheFiles)
         const char* file;
         const char* expected; // text the written file contains
     } const entries[] = {
-        {0, "Google XML sitemap file|*.xml", "xml", "map.xml", "<loc>http://127.0.0.1/page2</loc>"},
+        {0, "Google XML sitemap file|*.xml|XML sitemap, gzip-compressed|*.xml.gz", "xml", "map.xml",
+         "<loc>http://127.0.0.1/page2</loc>"},
         {1, "Html files|*.html", "html", "urls.html", ">http://127.0.0.1/page1</a>"},
         {2, "HTML files|*.html", "html", "titles.html", ">No Title</a>"},
         {3, "Text files|*.txt", "txt", "urls.txt", "http://127.0.0.1/page0\r\n"},
@@ -198,4 +199,34 @@ TEST_F(PanelsTest, SitemapMenuEntriesOfferTheirOwnFiltersAndWriteTheFiles)
     w.saveSitemapMenu()->actions()[0]->trigger();
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(w.controller().data().projectModified);
+}
+
+TEST_F(PanelsTest, ASplitSitemapAsksForTheAddressOfItsFiles)
+{
+    MainWindow& w = windowWithReport(5);
+    w.commands().setSitemapLimits({2, 52428800});
+    const auto index = folder() / "index.xml";
+
+    // Cancelling the question writes nothing.
+    prompts.fileNames = {index.string()};
+    w.saveSitemapMenu()->actions()[0]->trigger();
+    ASSERT_EQ(prompts.textQuestions.size(), 1u);
+    EXPECT_NE(prompts.textQuestions[0].first.find("3 numbered files"), std::string::npos);
+    EXPECT_EQ(prompts.textQuestions[0].second, "http://127.0.0.1/") << "the start URL's host is offered";
+    EXPECT_FALSE(std::filesystem::exists(index));
+
+    // A relative address is refused and asked for again.
+    prompts.fileNames = {index.string()};
+    prompts.texts = {std::string("maps/"), std::string("https://cdn.test/maps")};
+    w.saveSitemapMenu()->actions()[0]->trigger();
+    ASSERT_EQ(prompts.textQuestions.size(), 3u);
+    EXPECT_EQ(prompts.textQuestions[2].second, "maps/");
+    EXPECT_EQ(prompts.messages.back(),
+              "The address must be an absolute http or https URL, such as https://www.example.org/.");
+    for (const char* part : {"index-1.xml", "index-2.xml", "index-3.xml"})
+        EXPECT_TRUE(std::filesystem::exists(folder() / part)) << part;
+    std::ifstream in(index, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("<loc>https://cdn.test/maps/index-3.xml</loc>"), std::string::npos) << text;
+    EXPECT_TRUE(errors.empty());
 }

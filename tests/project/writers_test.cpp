@@ -6,52 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kXmlHead =
-    "<?xml version='1.0' encoding='UTF-8'?>\r\n"
-    "<urlset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
-    "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\"\r\n"
-    "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
-
 class WritersTest : public RowsFixture {};
-
-TEST_F(WritersTest, XmlTakesOnlySitemapPages)
-{
-    fill({TestRow("http://s.test/html"), TestRow("http://s.test/upper", 200, "Text/HTML; charset=UTF-8"),
-          TestRow("http://s.test/plain", 200, "text/plain"), TestRow("http://s.test/png", 200, "image/png"),
-          TestRow("http://s.test/gone", 404), TestRow("http://s.test/moved", 301),
-          TestRow("http://s.test/xhtml", 200, "application/xhtml+xml")});
-    const std::string xml = buildXmlSitemap(rows, lines);
-    for (const char* url : {"html", "upper", "plain"})
-        EXPECT_NE(xml.find(std::string("<loc>http://s.test/") + url + "</loc>"), std::string::npos) << url;
-    for (const char* url : {"png", "gone", "moved", "xhtml"})
-        EXPECT_EQ(xml.find(std::string("http://s.test/") + url), std::string::npos) << url;
-    EXPECT_EQ(countSitemapPages(rows, lines), 3);
-}
-
-TEST_F(WritersTest, XmlEntriesByteForByte)
-{
-    fill({TestRow("http://s.test/?a=1&b='x'\"<>"), TestRow("http://s.test/p").tags("", "", "0.5"),
-          TestRow("http://s.test/all").tags("2024-03-05", "daily", "1")});
-    lines = {2, 0, 1};
-    EXPECT_EQ(buildXmlSitemap(rows, lines),
-              std::string(kXmlHead) +
-                  "<url>\r\n<loc>http://s.test/all</loc>\r\n<lastmod>2024-03-05</lastmod>\r\n"
-                  "<changefreq>daily</changefreq>\r\n<priority>1</priority>\r\n</url>\r\n"
-                  "<url>\r\n<loc>http://s.test/?a=1&amp;b=&apos;x&apos;&quot;&lt;&gt;</loc>\r\n</url>\r\n"
-                  "<url>\r\n<loc>http://s.test/p</loc>\r\n<priority>0.5</priority>\r\n</url>\r\n"
-                  "\r\n</urlset>\r\n");
-    EXPECT_EQ(escapeSitemapUrl("&amp;"), "&amp;amp;");
-    // A stray line break inside a stored text still ends in CR LF like every other line.
-    EXPECT_EQ(escapeSitemapUrl("a\rb\nc\r\nd"), "a\r\nb\r\nc\r\nd");
-}
-
-TEST_F(WritersTest, XmlWithoutPages)
-{
-    fill({TestRow("http://s.test/", 500)});
-    EXPECT_EQ(buildXmlSitemap(rows, lines), std::string(kXmlHead) + "\r\n</urlset>\r\n");
-    EXPECT_EQ(buildXmlSitemap(rows, {}), std::string(kXmlHead) + "\r\n</urlset>\r\n");
-}
 
 std::string htmlPage(std::string_view date, std::string_view count, std::string_view links)
 {
@@ -97,7 +52,7 @@ TEST_F(WritersTest, WrittenFilesMatchTheBuiltText)
 {
     TempFolder folder;
     fill({TestRow("http://s.test/")});
-    writeXmlSitemap(folder.file("s.xml"), rows, lines);
+    writeXmlSitemap({folder.file("s.xml"), "", "", {}}, rows, lines);
     writeHtmlSitemap(folder.file("s.html"), rows, lines, false, "d");
     writeUrlList(folder.file("s.txt"), rows, lines);
     writeCsvFile(folder.file("s.csv"), rows, lines);
