@@ -10,13 +10,34 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 20;
 
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinkDepth = 40; // as the kernel allows
+
+// The path with every symbolic link along its last component followed; a link to nowhere
+// gives the path it names, where the new file is then made.
+fs::path followLinks(const fs::path& path, int& error)
+{
+    fs::path current = path;
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(current, ec)))
+            return current;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec) {
+            error = ec.value();
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    error = ELOOP;
+    return current;
+}
+
 // Permissions for the new file: those of the file it replaces, else what the umask allows, so
 // that replacing through a private temporary file does not tighten the file's permissions.
-mode_t modeForReplacement(const std::filesystem::path& path)
+mode_t newFileMode()
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -43,17 +64,37 @@ AtomicFile::AtomicFile(const std::filesystem::path& path)
 {
     if (m_path.filename().empty())
         throw FileError(cannotCreateFileMessage(m_path, EISDIR));
+    int error = 0;
+    m_target = followLinks(m_path, error);
+    if (error != 0)
+        throw FileError(cannotCreateFileMessage(m_path, error));
+
+    struct stat existing {};
+    const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_fd < 0)
+            throw FileError(cannotCreateFileMessage(m_path, errno));
+        m_buffer.reserve(kBufferBytes);
+        return;
+    }
+
     // A hidden name beside the destination; built step by step because g++ 12 warns wrongly
     // about "." + std::string at -O3.
     std::string name(".");
-    name.append(m_path.filename().string());
+    name.append(m_target.filename().string());
     name.append(".XXXXXX");
-    m_temporary = (m_path.parent_path() / name).string();
-    const mode_t mode = modeForReplacement(m_path);
+    m_temporary = (m_target.parent_path() / name).string();
     m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_temporary.clear();
         throw FileError(cannotCreateFileMessage(m_path, errno));
-    if (::fchmod(m_fd, mode) != 0)
+    }
+    const bool replacesFile = exists && S_ISREG(existing.st_mode);
+    if (::fchmod(m_fd, replacesFile ? existing.st_mode & 07777 : newFileMode()) != 0)
+        fail(errno);
+    // Only the super-user may give a file away: anyone else keeps what the system allows.
+    if (replacesFile && ::fchown(m_fd, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
         fail(errno);
     m_buffer.reserve(kBufferBytes);
 }
@@ -62,7 +103,8 @@ AtomicFile::~AtomicFile()
 {
     if (m_fd >= 0) {
         ::close(m_fd);
-        ::unlink(m_temporary.c_str());
+        if (!m_temporary.empty())
+            ::unlink(m_temporary.c_str());
     }
 }
 
@@ -71,7 +113,8 @@ void AtomicFile::fail(int error)
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temporary.c_str());
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
     throw FileError(cannotCreateFileMessage(m_path, error));
 }
 
@@ -105,14 +148,15 @@ void AtomicFile::push_back(char c)
 void AtomicFile::commit()
 {
     flush();
-    if (::fsync(m_fd) != 0)
+    // A device or FIFO has nothing to make durable (and some refuse fsync).
+    if (!m_temporary.empty() && ::fsync(m_fd) != 0)
         fail(errno);
     const int fd = m_fd;
     m_fd = -1;
     // NFS reports late write errors only here.
     if (::close(fd) != 0)
         fail(errno);
-    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (!m_temporary.empty() && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         fail(errno);
 }
 

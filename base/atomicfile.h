@@ -6,6 +6,13 @@
 // half-written is ever seen under its name. Writers stream large texts through it rather than
 // holding a second copy of every byte. Errors throw FileError ("Cannot create file" with the
 // destination's path).
+//
+// What the destination is decides how it is replaced: a symbolic link keeps its link and the
+// file it points to is replaced; something that is not a regular file (a device, a FIFO) is
+// written into, since renaming over it would put a plain file in its place; a regular file's
+// replacement keeps its permission bits, and its owner and group where the process may set
+// them. A file with several hard links is replaced like any other and so parts from its twins:
+// writing into it in place could leave it half-written.
 #pragma once
 
 #include "base/fileerror.h"
@@ -29,8 +36,10 @@ private:
     void flush();
     [[noreturn]] void fail(int error);
 
-    std::filesystem::path m_path;
-    std::string m_temporary;
+    std::filesystem::path m_path;      // as given, for messages
+    std::filesystem::path m_target;    // the file replaced: the path with its links followed
+    std::string m_temporary;           // empty when writing straight into the target
+
     int m_fd = -1;
     std::string m_buffer;
 };

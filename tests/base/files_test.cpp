@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,66 @@ TEST(FileBytes, ReadsWholeFilesOfAnySize)
         EXPECT_EQ(FileBytes(folder / "f.bin").view(), content);
     }
     EXPECT_THROW(FileBytes(folder.path()), FileError);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AtomicFile, ASymbolicLinkKeepsItsLinkAndItsTargetIsReplaced)
+{
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    folder.write("real/sitemap.xml", "old");
+    fs::create_symlink("real/sitemap.xml", folder / "link.xml");      // relative
+    fs::create_symlink(folder / "link.xml", folder / "chain.xml");    // a link to a link
+    fs::create_symlink("real/new.xml", folder / "dangling.xml");      // to a file not yet made
+
+    writeFileAtomically(folder / "chain.xml", "new");
+    EXPECT_TRUE(fs::is_symlink(folder / "chain.xml"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.xml"));
+    EXPECT_EQ(folder.read("real/sitemap.xml"), "new");
+
+    writeFileAtomically(folder / "dangling.xml", "made");
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.xml"));
+    EXPECT_EQ(folder.read("real/new.xml"), "made");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "real"), {}), 2) << "no temporary file left";
+
+    fs::create_symlink("loop.xml", folder / "loop.xml");
+    EXPECT_THROW(writeFileAtomically(folder / "loop.xml", "x"), FileError);
+}
+
+TEST(AtomicFile, AFifoIsWrittenIntoNotReplaced)
+{
+    TempFolder folder;
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    writeFileAtomically(fifo, "through the pipe\r\n");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe\r\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST(AtomicFile, ReplacingKeepsTheOwnerWhereThatIsAllowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the super-user can hand a file to another owner";
+    TempFolder folder;
+    folder.write("owned.xml", "old");
+    ASSERT_EQ(::chown((folder / "owned.xml").c_str(), 65534, 65534), 0);
+    writeFileAtomically(folder / "owned.xml", "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "owned.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
 }
 
 } // namespace
