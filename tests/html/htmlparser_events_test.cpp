@@ -146,6 +146,50 @@ TEST(HtmlParserEvents, Tables) {
   EXPECT_TRUE(parser.tableStack().empty());
 }
 
+template <typename List>
+bool isLast(const List& list, const HtmlTag& tag) {
+  return !list.empty() && list.back() == &tag;
+}
+
+// A tag is in the lists of its kind before its first event: a handler reading the parser's
+// lists from onAttribute or onTag already finds it there.
+TEST(HtmlParserEvents, TagIsRegisteredBeforeItsFirstEvent) {
+  using Registered = bool (*)(const HtmlParser&, const HtmlTag&);
+  const struct {
+    const char* input;  // the tag with the attribute x is the one checked
+    Registered registered;
+  } cases[] = {
+      {"<form x=1>", [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.forms(), t); }},
+      {"<a x=1>", [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.links(), t) && p.currentLink() == &t; }},
+      {"<iframe x=1>", [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.frames(), t); }},
+      {"<img x=1>", [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.images(), t); }},
+      {"<meta x=1>", [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.metaTags(), t); }},
+      {"<table x=1>",
+       [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.tables(), t) && isLast(p.tableStack(), t); }},
+      {"<table><tr x=1>",
+       [](const HtmlParser& p, const HtmlTag& t) { return isLast(p.tables().at(0)->rows(), t); }},
+      {"<table><tr><td x=1>",
+       [](const HtmlParser& p, const HtmlTag& t) {
+         const HtmlTableRowList& rows = p.tables().at(0)->rows();
+         return !rows.empty() && isLast(rows.back()->cells(), t);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    HtmlParser parser;
+    int checks = 0;
+    const auto check = [&](const HtmlParser& sender, const HtmlTag& tag) {
+      if (tag.attributes().empty()) return;
+      EXPECT_TRUE(c.registered(sender, tag));
+      ++checks;
+    };
+    parser.onAttribute = [&](HtmlParser& sender, const HtmlTag& tag, const HtmlAttribute&) { check(sender, tag); };
+    parser.onTag = [&](HtmlParser& sender, const HtmlTag& tag) { check(sender, tag); };
+    parser.parseDocument(c.input);
+    EXPECT_EQ(checks, 2);
+  }
+}
+
 TEST(HtmlParserEvents, FormControls) {
   expectEvents({{"<form><div><input name=q></div><select></form><textarea>",
                 {"tag form in -", "form", "tag div in form", "attr name='q'", "tag input in div", "control input of form",

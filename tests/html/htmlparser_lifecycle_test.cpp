@@ -52,6 +52,40 @@ TEST(HtmlParserLifecycle, ObjectsAreRecycledCleanly) {
   EXPECT_EQ(parser.allTags().size(), 3u);
 }
 
+// Closing-tag objects come from the same pool as the tags of their name; a recycled one must
+// not keep the controls, link text, rows or cells of the object it was before.
+TEST(HtmlParserLifecycle, RecycledClosingTagsStartEmpty) {
+  HtmlParser parser;
+  parser.parseMethod = ParseMethod::All;
+  parser.parseDocument("<form><input></form><a href=1>x</a><table><tr><td>c</table><p>");
+  ASSERT_EQ(parser.forms().at(0)->controls().size(), 1u);
+  ASSERT_FALSE(parser.tables().at(0)->rows().at(0)->cells().at(0)->cellTags().empty());
+
+  parser.includeClosingTags = true;
+  parser.parseDocument("</form></a></table></tr></td><p>");
+  const HtmlTagList& all = parser.allTags();
+  ASSERT_EQ(all.size(), 6u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(all[i]->tagName());
+    EXPECT_TRUE(all[i]->isClosingTag());
+    EXPECT_TRUE(all[i]->attributes().empty());
+    EXPECT_EQ(all[i]->source(), "");
+  }
+  ASSERT_EQ(all[0]->kind(), HtmlTagKind::Form);
+  EXPECT_TRUE(static_cast<const HtmlForm&>(*all[0]).controls().empty());
+  ASSERT_EQ(all[1]->kind(), HtmlTagKind::Link);
+  EXPECT_TRUE(static_cast<const HtmlLink&>(*all[1]).linkTags().empty());
+  ASSERT_EQ(all[2]->kind(), HtmlTagKind::Table);
+  EXPECT_TRUE(static_cast<const HtmlTable&>(*all[2]).rows().empty());
+  ASSERT_EQ(all[3]->kind(), HtmlTagKind::TableRow);
+  EXPECT_TRUE(static_cast<const HtmlTableRow&>(*all[3]).cells().empty());
+  ASSERT_EQ(all[4]->kind(), HtmlTagKind::TableCell);
+  EXPECT_TRUE(static_cast<const HtmlTableCell&>(*all[4]).cellTags().empty());
+  EXPECT_TRUE(parser.forms().empty());
+  EXPECT_TRUE(parser.links().empty());
+  EXPECT_TRUE(parser.tables().empty());
+}
+
 TEST(HtmlParserLifecycle, ReentrantParseIsRefused) {
   HtmlParser parser;
   parser.ownerId = 7;
