@@ -5,7 +5,7 @@ namespace html_detail {
 
 enum class CharClass : unsigned char { Other, Space, Quote, Equals };
 
-constexpr CharClass classOf(unsigned char c) {
+constexpr CharClass charClassOf(unsigned char c) {
   switch (c) {
     case '\t':
     case '\n':

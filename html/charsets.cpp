@@ -138,7 +138,7 @@ bool lessIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-std::vector<std::string> buildList() {
+std::vector<std::string> sortedCharsetLines() {
   std::vector<std::string> list(kCharsetLines.begin(), kCharsetLines.end());
   // Stable, so that lines equal ignoring case keep their stored order.
   std::stable_sort(list.begin(), list.end(), lessIgnoringCase);
@@ -149,7 +149,7 @@ std::vector<std::string> buildList() {
 }  // namespace
 
 const std::vector<std::string>& charsetList() {
-  static const std::vector<std::string> list = buildList();
+  static const std::vector<std::string> list = sortedCharsetLines();
   return list;
 }
 

@@ -1,3 +1,6 @@
+// HtmlParser's attribute reader: the part of the tokenizer that splits a tag's text after its
+// name into attributes.
+
 #include "html/htmlparser.h"
 
 #include <algorithm>
@@ -5,7 +8,7 @@
 #include "html/charclass.h"
 
 using html_detail::CharClass;
-using html_detail::classOf;
+using html_detail::charClassOf;
 
 // Attribute reader. Buffers are only reset when a new name or value begins, so in
 // `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
@@ -19,8 +22,8 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
   bool nameEnded = false;
   char quote = 0;
   int valuePos = 0;
-  std::string& name = m_attrName;
-  std::string& value = m_attrValue;
+  std::string& name = m_attrNameScratch;
+  std::string& value = m_attrValueScratch;
   name.clear();
   value.clear();
 
@@ -36,10 +39,10 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
 
   for (std::size_t k = 0; k < attrText.size(); ++k) {
     const char ch = attrText[k];
-    switch (classOf(static_cast<unsigned char>(ch))) {
+    switch (charClassOf(static_cast<unsigned char>(ch))) {
       case CharClass::Other:
         if (nameEnded) {
-          emitAttribute(tag, name, {}, 0);  // a name followed by blanks had no value
+          addAttribute(tag, name, {}, 0);  // a name followed by blanks had no value
           resetFlags();
           name.assign(1, ch);
           nameStarted = true;
@@ -62,7 +65,7 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
           } else {
             inQuotes = false;
             afterEquals = false;
-            if (!valueStarted) emitAttribute(tag, name, {}, 0);  // name=""
+            if (!valueStarted) addAttribute(tag, name, {}, 0);  // name=""
           }
         } else {
           inQuotes = true;
@@ -92,7 +95,7 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
         if (inQuotes) {
           appendValue(ch, k);
         } else if (valueStarted) {
-          emitAttribute(tag, name, value, valuePos);
+          addAttribute(tag, name, value, valuePos);
           resetFlags();
         } else if (nameStarted) {
           nameEnded = true;
@@ -101,19 +104,19 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
     }
   }
   if (valueStarted) {
-    emitAttribute(tag, name, value, valuePos);
+    addAttribute(tag, name, value, valuePos);
   } else if (nameStarted) {
-    emitAttribute(tag, name, {}, 0);
+    addAttribute(tag, name, {}, 0);
   }
 }
 
-void HtmlParser::emitAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos) {
-  if (m_attrUsed == m_attrPool.size()) m_attrPool.emplace_back();
-  HtmlAttribute& attr = m_attrPool[m_attrUsed++];
-  attr.name.assign(name);
-  attr.value.assign(value);
-  attr.ownerTag = &tag;
-  attr.valuePos = valuePos;
-  tag.m_attrList.push_back(&attr);
-  fireAttribute(tag, attr);
+void HtmlParser::addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos) {
+  if (m_attributesUsed == m_attributePool.size()) m_attributePool.emplace_back();
+  HtmlAttribute& attribute = m_attributePool[m_attributesUsed++];
+  attribute.name.assign(name);
+  attribute.value.assign(value);
+  attribute.ownerTag = &tag;
+  attribute.valuePos = valuePos;
+  tag.m_attributes.push_back(&attribute);
+  raise(onAttribute, tag, attribute);
 }

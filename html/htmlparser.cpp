@@ -1,3 +1,7 @@
+// HtmlParser's scanner: one pass over the page that splits it into tags and text runs, and the
+// results read off afterwards. htmlobjects.cpp turns tags and runs into objects and events;
+// htmlattributes.cpp reads the attributes.
+
 #include "html/htmlparser.h"
 
 #include <algorithm>
@@ -10,18 +14,17 @@
 #include "html/charclass.h"
 
 using html_detail::CharClass;
-using html_detail::classOf;
+using html_detail::charClassOf;
 
 namespace {
 
-
-// Index of the first byte at or after `i` that is not plain. With the standard lexemes
-// the bytes that need attention are exactly '<', '>', '/' and '-', which SSE2 finds
-// sixteen at a time; text between tags is most of a page.
-std::size_t skipPlain(const char* s, std::size_t i, std::size_t n, const std::array<bool, 256>& plain,
-                      bool fourSpecials) {
+// Index of the first byte at or after `i` that is not plain. When the bytes that need
+// attention are exactly '<', '>', '/' and '-' (those of the standard lexemes), SSE2 finds
+// them sixteen at a time; text between tags is most of a page.
+std::size_t endOfPlainRun(const char* s, std::size_t i, std::size_t n, const std::array<bool, 256>& plain,
+                          bool runEndsAreStandard) {
 #if defined(__SSE2__)
-  if (fourSpecials) {
+  if (runEndsAreStandard) {
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i slash = _mm_set1_epi8('/');
@@ -36,54 +39,10 @@ std::size_t skipPlain(const char* s, std::size_t i, std::size_t n, const std::ar
     }
   }
 #else
-  (void)fourSpecials;
+  (void)runEndsAreStandard;
 #endif
   while (i < n && plain[static_cast<unsigned char>(s[i])]) ++i;
   return i;
-}
-
-HtmlTagKind kindForName(std::string_view name) {
-  switch (name.size()) {
-    case 1:
-      if (equalsNoCase(name, "a")) return HtmlTagKind::Link;
-      break;
-    case 2:
-      if (equalsNoCase(name, "tr") || equalsNoCase(name, "th")) return HtmlTagKind::TableRow;
-      if (equalsNoCase(name, "td")) return HtmlTagKind::TableCell;
-      break;
-    case 3:
-      if (equalsNoCase(name, "img")) return HtmlTagKind::Image;
-      break;
-    case 4:
-      if (equalsNoCase(name, "form")) return HtmlTagKind::Form;
-      if (equalsNoCase(name, "meta")) return HtmlTagKind::MetaTag;
-      break;
-    case 5:
-      if (equalsNoCase(name, "frame")) return HtmlTagKind::Frame;
-      if (equalsNoCase(name, "table")) return HtmlTagKind::Table;
-      break;
-    case 6:
-      if (equalsNoCase(name, "iframe")) return HtmlTagKind::Frame;
-      break;
-    default:
-      break;
-  }
-  return HtmlTagKind::Plain;
-}
-
-std::unique_ptr<HtmlTag> newObject(HtmlTagKind kind) {
-  switch (kind) {
-    case HtmlTagKind::Form: return std::make_unique<HtmlForm>();
-    case HtmlTagKind::Link: return std::make_unique<HtmlLink>();
-    case HtmlTagKind::Frame: return std::make_unique<HtmlFrame>();
-    case HtmlTagKind::Image: return std::make_unique<HtmlImage>();
-    case HtmlTagKind::Table: return std::make_unique<HtmlTable>();
-    case HtmlTagKind::TableRow: return std::make_unique<HtmlTableRow>();
-    case HtmlTagKind::TableCell: return std::make_unique<HtmlTableCell>();
-    case HtmlTagKind::MetaTag: return std::make_unique<HtmlMetaTag>();
-    case HtmlTagKind::Plain: break;
-  }
-  return std::make_unique<HtmlTag>();
 }
 
 // Elements that never enclose anything, so they are not pushed on the open-element stack.
@@ -102,12 +61,32 @@ bool isEmptyElementName(std::string_view name) {
 
 }  // namespace
 
-HtmlParser::HtmlParser() = default;
+HtmlParser::HtmlParser() {
+  m_lexemes.addPair("<!--", "-->");
+  m_lexemes.addPair("<script", "</script>");
+  updatePlainBytes();
+}
+
 HtmlParser::~HtmlParser() = default;
+
+void HtmlParser::setCopyPlainRuns(bool on) {
+  m_copyPlainRuns = on;
+  updatePlainBytes();
+}
+
+// Plain: not one of "/<>" and not the first byte of any lexeme.
+void HtmlParser::updatePlainBytes() {
+  for (std::size_t c = 0; c < m_plainBytes.size(); ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    m_plainBytes[c] = m_copyPlainRuns && byte != '/' && byte != '<' && byte != '>' && !m_lexemes.startsLexeme(byte);
+  }
+  m_runEndsAreStandard = std::count(m_plainBytes.begin(), m_plainBytes.end(), false) == 4 && !m_plainBytes['<'] &&
+                         !m_plainBytes['>'] && !m_plainBytes['/'] && !m_plainBytes['-'];
+}
 
 void HtmlParser::parseDocument(std::string_view text) {
   if (m_parsing) throw std::logic_error("HtmlParser::parseDocument called from one of its own handlers");
-  resetResults();
+  clearResults();
   if (text.empty()) return;
 
   m_parsing = true;
@@ -116,56 +95,48 @@ void HtmlParser::parseDocument(std::string_view text) {
     ~ParseGuard() {
       parser.m_parsing = false;
       parser.m_tableStack.clear();
-      parser.m_openStack.clear();
+      parser.m_openElements.clear();
     }
   } guard{*this};
 
-  m_openStack.clear();
+  // A handler that threw may have left the previous parse anywhere.
+  m_openElements.clear();
   m_tableStack.clear();
-  m_currentLink = nullptr;
-  m_checker.clear();
-  registerLexemes(m_checker);
-  m_tagBuf.clear();
-  m_textBuf.clear();
-  m_closing = false;
+  m_lexemes.restart();
+  m_tagText.clear();
+  m_textRun.clear();
+  m_inClosingTag = false;
 
-  // Bytes that need no individual attention while the lexeme checker is idle: not one of
-  // "/<>" and not the first byte of any lexeme. Runs of them are copied in one go.
-  std::array<bool, 256> plain{};
-  for (int c = 0; c < 256; ++c) {
-    plain[c] = m_bulkScan && c != '/' && c != '<' && c != '>' && m_checker.passive(static_cast<unsigned char>(c));
-  }
-
-  const bool fourSpecials = std::count(plain.begin(), plain.end(), false) == 4 && !plain['<'] && !plain['>'] &&
-                            !plain['/'] && !plain['-'];
-
+  const std::array<bool, 256> plain = m_plainBytes;
+  const bool runEndsAreStandard = m_runEndsAreStandard;
   const char* const s = text.data();
   const std::size_t n = text.size();
   bool inTag = false;
-  bool skipping = false;
+  bool skipping = false;  // inside a comment or a script body
   std::size_t i = 0;
   while (i < n) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (plain[c] && m_checker.passive(c)) {
-      const std::size_t j = skipPlain(s, i + 1, n, plain, fourSpecials);
+    if (plain[c] && m_lexemes.ignores(c)) {
+      const std::size_t end = endOfPlainRun(s, i + 1, n, plain, runEndsAreStandard);
       if (!skipping) {
         if (inTag) {
-          m_tagBuf.append(s + i, j - i);
+          m_tagText.append(s + i, end - i);
         } else if (textWanted()) {
-          m_textBuf.append(s + i, j - i);
+          m_textRun.append(s + i, end - i);
         }
       }
-      i = j;
+      i = end;
       continue;
     }
 
-    const int answer = m_checker.passive(c) ? LexemeChecker::kNone : m_checker.check(foldLower(c));
-    if (answer == LexemeChecker::kOpened && !skipping) {
+    const LexemeChecker::Match match =
+        m_lexemes.ignores(c) ? LexemeChecker::Match::None : m_lexemes.feed(foldLower(c));
+    if (match == LexemeChecker::Match::Opening && !skipping) {
       // The byte that completes "<!--" or "<script" still belongs to the tag's name.
-      m_tagBuf.push_back(static_cast<char>(c));
+      m_tagText.push_back(static_cast<char>(c));
       skipping = true;
-    } else if (answer == LexemeChecker::kClosed) {
-      skipping = false;
+    } else if (match == LexemeChecker::Match::Closing) {
+      skipping = false;  // and the closing byte is read like any other
     }
     if (skipping) {
       ++i;
@@ -175,85 +146,85 @@ void HtmlParser::parseDocument(std::string_view text) {
     switch (c) {
       case '/':
         if (!inTag) {
-          if (textWanted()) m_textBuf.push_back('/');
+          if (textWanted()) m_textRun.push_back('/');
         } else if (s[i - 1] == '<') {
-          m_closing = true;  // "</" starts a closing tag
+          m_inClosingTag = true;  // "</" starts a closing tag
         } else if (i + 1 < n && s[i + 1] != '>') {
-          m_tagBuf.push_back('/');  // a '/' right before '>' marks an empty element instead
+          m_tagText.push_back('/');  // a '/' right before '>' marks an empty element instead
         }
         break;
       case '<':
         if (!inTag) {  // a '<' inside a tag is dropped
-          m_tagBuf.clear();
+          m_tagText.clear();
           m_tagStart = i;
           inTag = true;
-          if (!m_textBuf.empty() && textWanted()) {
-            emitText(m_textBuf, m_openStack.empty() ? nullptr : m_openStack.back(),
-                     static_cast<int>(i + 1 - m_textBuf.size()));
-            m_textBuf.clear();
+          if (!m_textRun.empty() && textWanted()) {
+            emitTextRun(m_openElements.empty() ? nullptr : m_openElements.back(),
+                        static_cast<int>(i + 1 - m_textRun.size()));
           }
         }
         break;
       case '>':
         if (inTag) {  // a '>' outside a tag is dropped
-          if (m_closing) {
-            closeTag(i);
+          if (m_inClosingTag) {
+            finishClosingTag(i);
           } else if (parseMethod != ParseMethod::TextOnly) {
-            finishTag(text, i);
+            finishOpeningTag(text, i);
           }
           inTag = false;
-          m_closing = false;
-          m_tagBuf.clear();
+          m_inClosingTag = false;
+          m_tagText.clear();
         }
         break;
       default:
         if (inTag) {
-          m_tagBuf.push_back(static_cast<char>(c));
+          m_tagText.push_back(static_cast<char>(c));
         } else if (textWanted()) {
-          m_textBuf.push_back(static_cast<char>(c));
+          m_textRun.push_back(static_cast<char>(c));
         }
         break;
     }
     ++i;
   }
   // An unfinished tag and text after the last tag produce nothing.
-  m_tagBuf.clear();
-  m_textBuf.clear();
-  fillResultStrings();
+  m_tagText.clear();
+  m_textRun.clear();
+  fillTitleAndMeta();
 }
 
-void HtmlParser::closeTag(std::size_t gtIndex) {
+// A closing tag ends the open element only when it names the innermost one; "</a>" ends the
+// current link wherever it stands.
+void HtmlParser::finishClosingTag(std::size_t gtIndex) {
   HtmlTag* enclosing = nullptr;
-  if (!m_openStack.empty()) {
-    HtmlTag* top = m_openStack.back();
+  if (!m_openElements.empty()) {
+    HtmlTag* top = m_openElements.back();
     enclosing = top->enclosing();
-    if (equalsNoCase(top->tagName(), m_tagBuf)) {
-      m_openStack.pop_back();
-      if (!m_tableStack.empty() && equalsNoCase(m_tagBuf, "table")) m_tableStack.pop_back();
+    if (equalsNoCase(top->tagName(), m_tagText)) {
+      m_openElements.pop_back();
+      if (!m_tableStack.empty() && equalsNoCase(m_tagText, "table")) m_tableStack.pop_back();
     }
   }
-  if (equalsNoCase(m_tagBuf, "a")) m_currentLink = nullptr;
+  if (equalsNoCase(m_tagText, "a")) m_currentLink = nullptr;
   if (includeClosingTags) {
-    HtmlTag* tag = makeTagObject(m_tagBuf, {}, enclosing, static_cast<int>(gtIndex + 2));
-    tag->m_endTag = true;
+    makeTagObject(m_tagText, {}, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
   }
 }
 
-void HtmlParser::finishTag(std::string_view text, std::size_t gtIndex) {
-  HtmlTag* top = m_openStack.empty() ? nullptr : m_openStack.back();
-  HtmlTag* tag = buildTag(m_tagBuf, top, static_cast<int>(gtIndex + 1), static_cast<int>(m_tagStart + 2));
+void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex) {
+  HtmlTag* top = m_openElements.empty() ? nullptr : m_openElements.back();
+  HtmlTag* tag = buildTag(m_tagText, top, static_cast<int>(gtIndex + 2), static_cast<int>(m_tagStart + 2));
   if (tag == nullptr) return;
   if (text[gtIndex - 1] == '/' || isEmptyElementName(tag->tagName())) {
     if (equalsNoCase(tag->tagName(), "a")) m_currentLink = nullptr;
   } else {
-    m_openStack.push_back(tag);
+    m_openElements.push_back(tag);
   }
 }
 
-HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos) {
+HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos) {
   if (tagText.empty()) return nullptr;
   std::size_t nameLen = 0;
-  while (nameLen < tagText.size() && classOf(static_cast<unsigned char>(tagText[nameLen])) == CharClass::Other) {
+  while (nameLen < tagText.size() && charClassOf(static_cast<unsigned char>(tagText[nameLen])) == CharClass::Other) {
     ++nameLen;
   }
 
@@ -262,80 +233,35 @@ HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int 
     return ch == '\t' || ch == '\r' || ch == '\n';
   });
   if (hasBreaks) {
-    m_sourceBuf.clear();
+    m_sourceScratch.clear();
     for (char ch : tagText) {
-      if (ch != '\t' && ch != '\r' && ch != '\n') m_sourceBuf.push_back(ch);
+      if (ch != '\t' && ch != '\r' && ch != '\n') m_sourceScratch.push_back(ch);
     }
-    source = m_sourceBuf;
+    source = m_sourceScratch;
   }
 
-  HtmlTag* tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, endIndex + 1);
-  // Before attach, so that a link opened inside another link is recorded in the outer one.
-  if (m_currentLink != nullptr) m_currentLink->m_linkTags.push_back(tag);
-
-  HtmlTable* table = nullptr;
-  HtmlTableRow* row = nullptr;
-  HtmlTableCell* cell = tag->isCellContent() ? currentCell(&table, &row) : nullptr;
-  if (cell != nullptr) cell->m_cellTags.push_back(tag);
-  tag->attach(*this);
-  readAttributes(*tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
-  fireTag(*tag);
-  tag->announce(*this);
-  if (cell != nullptr) fireTableCellTag(*table, *row, *cell, *tag);
-  return tag;
+  HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, position);
+  // Before registration, so that a link opened inside another link is recorded in the outer one.
+  if (m_currentLink != nullptr) m_currentLink->m_linkTags.push_back(&tag);
+  registerAndReport(tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
+  return &tag;
 }
 
-HtmlTag* HtmlParser::makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
-                                   int position) {
-  HtmlTag* tag = acquire(kindForName(name));
-  tag->reset(this, enclosing, position);
-  tag->m_tagName.assign(name);
-  tag->m_source.assign(source);
-  append(tag);
-  return tag;
-}
-
-void HtmlParser::emitText(std::string_view text, HtmlTag* enclosing, int position) {
-  HtmlTag* tag = acquire(HtmlTagKind::Plain);
-  tag->reset(this, enclosing, position);
-  tag->m_textNode = true;
-  if (text.data() == m_textBuf.data() && text.size() == m_textBuf.size()) {
-    // The run buffer is emptied right after this call: hand it over instead of copying it,
-    // and let the run continue in the object's old buffer.
-    tag->m_source.swap(m_textBuf);
-  } else {
-    tag->m_source.assign(text);
-  }
-  append(tag);
-  if (m_currentLink != nullptr) m_currentLink->m_linkTags.push_back(tag);
-  HtmlTable* table = nullptr;
-  HtmlTableRow* row = nullptr;
-  HtmlTableCell* cell = currentCell(&table, &row);
-  if (cell != nullptr) cell->m_cellTags.push_back(tag);
-  fireTag(*tag);
-  if (cell != nullptr) fireTableCellTag(*table, *row, *cell, *tag);
-}
-
-void HtmlParser::registerLexemes(LexemeChecker& checker) {
-  checker.addPair("<!--", "-->");
-  checker.addPair("<script", "</script>");
-}
-
-void HtmlParser::resetResults() {
+void HtmlParser::clearResults() {
   m_allTags.clear();
-  m_formsList.clear();
-  m_linksList.clear();
-  m_imagesList.clear();
-  m_tablesList.clear();
-  m_framesList.clear();
-  m_metaList.clear();
+  m_forms.clear();
+  m_links.clear();
+  m_images.clear();
+  m_tables.clear();
+  m_frames.clear();
+  m_metaTags.clear();
   m_documentTitle.clear();
   m_metaKeywords.clear();
   m_metaDescription.clear();
   m_metaAuthor.clear();
   m_currentLink = nullptr;
   m_poolUsed.fill(0);
-  m_attrUsed = 0;
+  m_attributesUsed = 0;
   // Recycling is for the common page; one giant page must not pin its memory for the
   // rest of the run in every slot that ever read one.
   constexpr std::size_t kKeepObjects = 16384;
@@ -343,43 +269,20 @@ void HtmlParser::resetResults() {
   for (auto& pool : m_pool) {
     if (pool.size() > kKeepObjects) pool.resize(kKeepObjects);
   }
-  if (m_attrPool.size() > kKeepObjects) m_attrPool.resize(kKeepObjects);
-  for (std::string* buffer : {&m_tagBuf, &m_textBuf, &m_sourceBuf, &m_attrName, &m_attrValue}) {
+  if (m_attributePool.size() > kKeepObjects) m_attributePool.resize(kKeepObjects);
+  for (std::string* buffer : {&m_tagText, &m_textRun, &m_sourceScratch, &m_attrNameScratch, &m_attrValueScratch}) {
     if (buffer->capacity() > kKeepBufferBytes) std::string().swap(*buffer);
   }
 }
 
-HtmlTag* HtmlParser::acquire(HtmlTagKind kind) {
-  const auto k = static_cast<std::size_t>(kind);
-  auto& pool = m_pool[k];
-  if (m_poolUsed[k] == pool.size()) pool.push_back(newObject(kind));
-  return pool[m_poolUsed[k]++].get();
-}
-
-void HtmlParser::append(HtmlTag* object) {
-  if (!m_allTags.empty()) m_allTags.back()->m_successor = object;
-  m_allTags.push_back(object);
-}
-
-HtmlTableCell* HtmlParser::currentCell(HtmlTable** table, HtmlTableRow** row) const {
-  if (m_tableStack.empty()) return nullptr;
-  HtmlTable* top = m_tableStack.back();
-  if (top->m_tableRows.empty()) return nullptr;
-  HtmlTableRow* lastRow = top->m_tableRows.back();
-  if (lastRow->m_rowCells.empty()) return nullptr;
-  *table = top;
-  *row = lastRow;
-  return lastRow->m_rowCells.back();
-}
-
 const std::string& HtmlParser::innerTextOf(const HtmlTag& tag) {
-  if (tag.isTextNode()) return tag.rawSource();
+  if (tag.isTextNode()) return tag.source();
   const HtmlTag* next = tag.successor();
-  if (next != nullptr && next->isTextNode() && next->enclosing() != tag.enclosing()) return next->rawSource();
-  return tag.rawSource();
+  if (next != nullptr && next->isTextNode() && next->enclosing() != tag.enclosing()) return next->source();
+  return tag.source();
 }
 
-void HtmlParser::fillResultStrings() {
+void HtmlParser::fillTitleAndMeta() {
   for (const HtmlTag* tag : m_allTags) {
     if (tag->successor() != nullptr && tag->successor()->isTextNode() && equalsNoCase(tag->tagName(), "title")) {
       m_documentTitle = innerTextOf(*tag->successor());
@@ -389,7 +292,7 @@ void HtmlParser::fillResultStrings() {
   bool haveAuthor = false;
   bool haveDescription = false;
   bool haveKeywords = false;
-  for (const HtmlMetaTag* meta : m_metaList) {
+  for (const HtmlMetaTag* meta : m_metaTags) {
     if (!equalsNoCase(meta->tagName(), "meta")) continue;
     const std::string& name = meta->attributeValue("name");
     if (!haveAuthor && equalsNoCase(name, "author")) {
@@ -403,42 +306,4 @@ void HtmlParser::fillResultStrings() {
       haveKeywords = true;
     }
   }
-}
-
-void HtmlParser::fireTag(const HtmlTag& tag) {
-  if (onTag) onTag(*this, tag);
-}
-void HtmlParser::fireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute) {
-  if (onAttribute) onAttribute(*this, tag, attribute);
-}
-void HtmlParser::fireForm(const HtmlForm& form) {
-  if (onForm) onForm(*this, form);
-}
-void HtmlParser::fireLink(const HtmlLink& link) {
-  if (onLink) onLink(*this, link);
-}
-void HtmlParser::fireFrame(const HtmlFrame& frame) {
-  if (onFrame) onFrame(*this, frame);
-}
-void HtmlParser::fireImage(const HtmlImage& image) {
-  if (onImage) onImage(*this, image);
-}
-void HtmlParser::fireFormControl(const HtmlForm& form, const HtmlTag& control) {
-  if (onFormControl) onFormControl(*this, form, control);
-}
-void HtmlParser::fireTable(const HtmlTable& table) {
-  if (onTable) onTable(*this, table);
-}
-void HtmlParser::fireTableRow(const HtmlTable& table, const HtmlTableRow& row) {
-  if (onTableRow) onTableRow(*this, table, row);
-}
-void HtmlParser::fireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell) {
-  if (onTableCell) onTableCell(*this, table, row, cell);
-}
-void HtmlParser::fireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
-                                  const HtmlTag& tag) {
-  if (onTableCellTag) onTableCellTag(*this, table, row, cell, tag);
-}
-void HtmlParser::fireMetaTag(const HtmlMetaTag& meta) {
-  if (onMetaTag) onMetaTag(*this, meta);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // HtmlParser: the event-driven HTML tokenizer behind link discovery and page titles.
 // It turns one 8-bit page into a flat sequence of tag and text objects and reports each one
-// through its On* callbacks as soon as it is complete. It builds no tree and validates
+// through its on* callbacks as soon as it is complete. It builds no tree and validates
 // nothing: one stack of open elements tells it which element encloses the next object.
-// Comments and script bodies are skipped by a LexemeChecker. Any bytes are accepted.
+// Comments and script bodies are skipped with a LexemeChecker. Any bytes are accepted.
 //
 // The objects of one parse live until the next parse; they are recycled between parses, so
 // a parser that reads many pages allocates almost nothing once it has warmed up.
@@ -20,40 +20,43 @@
 #include "html/htmltag.h"
 #include "html/lexemechecker.h"
 
+// What a parse reports: tags are wanted with All and TagsOnly, text with All and TextOnly
+// (and, whatever the method, the text inside a link).
 enum class ParseMethod { All = 0, TagsOnly = 1, TextOnly = 2 };
 
-using ParseTagHandler = std::function<void(HtmlParser& Sender, const HtmlTag& ATag)>;
+using ParseTagHandler = std::function<void(HtmlParser& sender, const HtmlTag& tag)>;
 using ParseAttributeHandler =
-    std::function<void(HtmlParser& Sender, const HtmlTag& ATag, const HtmlAttribute& Attribute)>;
-using ParseFormHandler = std::function<void(HtmlParser& Sender, const HtmlForm& AForm)>;
-using ParseLinkHandler = std::function<void(HtmlParser& Sender, const HtmlLink& ALink)>;
-using ParseFrameHandler = std::function<void(HtmlParser& Sender, const HtmlFrame& AFrame)>;
-using ParseImageHandler = std::function<void(HtmlParser& Sender, const HtmlImage& AImage)>;
+    std::function<void(HtmlParser& sender, const HtmlTag& tag, const HtmlAttribute& attribute)>;
+using ParseFormHandler = std::function<void(HtmlParser& sender, const HtmlForm& form)>;
+using ParseLinkHandler = std::function<void(HtmlParser& sender, const HtmlLink& link)>;
+using ParseFrameHandler = std::function<void(HtmlParser& sender, const HtmlFrame& frame)>;
+using ParseImageHandler = std::function<void(HtmlParser& sender, const HtmlImage& image)>;
 using ParseFormControlHandler =
-    std::function<void(HtmlParser& Sender, const HtmlForm& AForm, const HtmlTag& AControl)>;
-using ParseTableHandler = std::function<void(HtmlParser& Sender, const HtmlTable& ATable)>;
+    std::function<void(HtmlParser& sender, const HtmlForm& form, const HtmlTag& control)>;
+using ParseTableHandler = std::function<void(HtmlParser& sender, const HtmlTable& table)>;
 using ParseTableRowHandler =
-    std::function<void(HtmlParser& Sender, const HtmlTable& ATable, const HtmlTableRow& ARow)>;
-using ParseTableCellHandler = std::function<void(HtmlParser& Sender, const HtmlTable& ATable,
-                                                 const HtmlTableRow& ARow, const HtmlTableCell& ACell)>;
+    std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row)>;
+using ParseTableCellHandler = std::function<void(HtmlParser& sender, const HtmlTable& table,
+                                                 const HtmlTableRow& row, const HtmlTableCell& cell)>;
 using ParseTableCellTagHandler =
-    std::function<void(HtmlParser& Sender, const HtmlTable& ATable, const HtmlTableRow& ARow,
-                       const HtmlTableCell& ACell, const HtmlTag& ATag)>;
-using ParseMetaTagHandler = std::function<void(HtmlParser& Sender, const HtmlMetaTag& ATag)>;
+    std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row,
+                       const HtmlTableCell& cell, const HtmlTag& tag)>;
+using ParseMetaTagHandler = std::function<void(HtmlParser& sender, const HtmlMetaTag& meta)>;
 
-class HtmlParser {
+class HtmlParser final {
  public:
   HtmlParser();
-  virtual ~HtmlParser();
+  ~HtmlParser();
   HtmlParser(const HtmlParser&) = delete;
   HtmlParser& operator=(const HtmlParser&) = delete;
 
   // Settings and general-purpose fields.
   ParseMethod parseMethod = ParseMethod::TagsOnly;
-  bool includeClosingTags = false;
+  bool includeClosingTags = false;  // closing tags become objects too (they raise no events)
   int ownerId = 0;  // free for the owner; the crawl keeps the slot number here
 
-  // Events, raised synchronously from inside parseDocument in document order.
+  // Events, raised synchronously from inside parseDocument in document order. For one tag:
+  // onAttribute per attribute, onTag, onFormControl, the event of its kind, onTableCellTag.
   ParseFormHandler onForm;
   ParseFormControlHandler onFormControl;
   ParseLinkHandler onLink;
@@ -77,12 +80,12 @@ class HtmlParser {
 
   // Results of the last parse.
   const HtmlTagList& allTags() const { return m_allTags; }
-  const HtmlFormList& forms() const { return m_formsList; }
-  const HtmlLinkList& links() const { return m_linksList; }
-  const HtmlImageList& images() const { return m_imagesList; }
-  const HtmlTableList& tables() const { return m_tablesList; }
-  const HtmlFrameList& frames() const { return m_framesList; }
-  const HtmlMetaTagList& metaTags() const { return m_metaList; }
+  const HtmlFormList& forms() const { return m_forms; }
+  const HtmlLinkList& links() const { return m_links; }
+  const HtmlImageList& images() const { return m_images; }
+  const HtmlTableList& tables() const { return m_tables; }
+  const HtmlFrameList& frames() const { return m_frames; }
+  const HtmlMetaTagList& metaTags() const { return m_metaTags; }
   const std::string& documentTitle() const { return m_documentTitle; }
   const std::string& metaKeywords() const { return m_metaKeywords; }
   const std::string& metaDescription() const { return m_metaDescription; }
@@ -92,68 +95,57 @@ class HtmlParser {
   // Open tables, innermost last; empty outside a parse.
   const HtmlTableList& tableStack() const { return m_tableStack; }
 
-  // Event dispatch: each calls its handler only when one is assigned.
-  virtual void fireTag(const HtmlTag& tag);
-  virtual void fireAttribute(const HtmlTag& tag, const HtmlAttribute& attribute);
-  virtual void fireForm(const HtmlForm& form);
-  virtual void fireLink(const HtmlLink& link);
-  virtual void fireFrame(const HtmlFrame& frame);
-  virtual void fireImage(const HtmlImage& image);
-  virtual void fireFormControl(const HtmlForm& form, const HtmlTag& control);
-  virtual void fireTable(const HtmlTable& table);
-  virtual void fireTableRow(const HtmlTable& table, const HtmlTableRow& row);
-  virtual void fireTableCell(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell);
-  virtual void fireTableCellTag(const HtmlTable& table, const HtmlTableRow& row, const HtmlTableCell& cell,
-                                const HtmlTag& tag);
-  virtual void fireMetaTag(const HtmlMetaTag& meta);
-
- protected:
-  // `position` is the 1-based position of the text's first character.
-  virtual void emitText(std::string_view text, HtmlTag* enclosing, int position);
-  // Builds, registers and announces one tag from the text between '<' and '>'; null when
-  // the text is empty. `endIndex` is the position of '>', `namePos` that of the name.
-  virtual HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int endIndex, int namePos);
-  // Makes an object of the class the name asks for and appends it to allTags.
-  virtual HtmlTag* makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing,
-                                 int position);
-  virtual void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
-  virtual void registerLexemes(LexemeChecker& checker);
-  virtual void resetResults();
-
-  // Ordinary bytes are normally copied in runs; the byte-at-a-time path stays selectable so
-  // that tests can hold the fast path against it.
-  void setBulkScan(bool on) { m_bulkScan = on; }
+  // Runs of ordinary bytes are normally copied in one go. Off, every byte takes the slow
+  // path; tests and the fuzz target hold the two against each other.
+  void setCopyPlainRuns(bool on);
 
  private:
-  friend class HtmlTag;
-  friend class HtmlForm;
-  friend class HtmlLink;
-  friend class HtmlFrame;
-  friend class HtmlImage;
-  friend class HtmlTable;
-  friend class HtmlTableRow;
-  friend class HtmlTableCell;
-  friend class HtmlMetaTag;
+  // The innermost open table, its last row and that row's last cell, when all three exist.
+  struct OpenCell {
+    HtmlTable* table = nullptr;
+    HtmlTableRow* row = nullptr;
+    HtmlTableCell* cell = nullptr;
+  };
 
-  HtmlTag* acquire(HtmlTagKind kind);
-  void append(HtmlTag* object);
-  HtmlTableCell* currentCell(HtmlTable** table, HtmlTableRow** row) const;
-  void emitAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
-  void closeTag(std::size_t gtIndex);
-  void finishTag(std::string_view text, std::size_t gtIndex);
-  void fillResultStrings();
-  bool textWanted() const {
-    return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr;
+  // Calls an event's handler when one is assigned.
+  template <typename Handler, typename... Args>
+  void raise(const Handler& handler, const Args&... args) {
+    if (handler) handler(*this, args...);
   }
+
+  void clearResults();
+  void updatePlainBytes();
+  bool textWanted() const { return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr; }
+
+  // Makes a text object from the text run read so far; `position` is its first character's.
+  void emitTextRun(HtmlTag* enclosing, int position);
+  void finishClosingTag(std::size_t gtIndex);
+  void finishOpeningTag(std::string_view text, std::size_t gtIndex);
+  // Builds, registers and reports one tag from the text between '<' and '>'; null when that
+  // text is empty. `position` is just after the '>', `namePos` that of the name.
+  HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos);
+  // Puts the object in the lists of its kind and raises its events.
+  void registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos);
+  // The events every tag raises, up to the one of its kind.
+  void reportTag(HtmlTag& tag, std::string_view attrText, int attrPos);
+  void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
+  void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
+
+  // A recycled (or new) object of the kind the name asks for, appended to allTags.
+  HtmlTag& makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position);
+  HtmlTag& takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position);
+  void appendToAllTags(HtmlTag& tag);
+  OpenCell openCell() const;
+  void fillTitleAndMeta();
 
   // Results.
   HtmlTagList m_allTags;
-  HtmlFormList m_formsList;
-  HtmlLinkList m_linksList;
-  HtmlImageList m_imagesList;
-  HtmlTableList m_tablesList;
-  HtmlFrameList m_framesList;
-  HtmlMetaTagList m_metaList;
+  HtmlFormList m_forms;
+  HtmlLinkList m_links;
+  HtmlImageList m_images;
+  HtmlTableList m_tables;
+  HtmlFrameList m_frames;
+  HtmlMetaTagList m_metaTags;
   std::string m_documentTitle;
   std::string m_metaKeywords;
   std::string m_metaDescription;
@@ -162,21 +154,29 @@ class HtmlParser {
   // Parse state.
   HtmlLink* m_currentLink = nullptr;
   HtmlTableList m_tableStack;
-  HtmlTagList m_openStack;
-  LexemeChecker m_checker;
-  std::string m_tagBuf;
-  std::string m_textBuf;
-  std::string m_sourceBuf;
-  std::string m_attrName;
-  std::string m_attrValue;
+  HtmlTagList m_openElements;
+  LexemeChecker m_lexemes;
+  std::string m_tagText;   // the tag read so far, without '<', "</" and '>'
+  std::string m_textRun;   // the text read since the last tag
   std::size_t m_tagStart = 0;  // 0-based index of the '<' that opened the current tag
   bool m_parsing = false;
-  bool m_closing = false;
-  bool m_bulkScan = true;
+  bool m_inClosingTag = false;
+
+  // Scratch buffers that keep their memory from one tag to the next.
+  std::string m_sourceScratch;
+  std::string m_attrNameScratch;
+  std::string m_attrValueScratch;
+
+  // Bytes that need no individual attention while the lexeme checker is idle; all false when
+  // plain runs are not copied.
+  std::array<bool, 256> m_plainBytes{};
+  // The bytes that end a plain run are exactly '<', '>', '/' and '-', which SSE2 can look for.
+  bool m_runEndsAreStandard = false;
+  bool m_copyPlainRuns = true;
 
   // Recycled objects: per kind, the first m_poolUsed[k] entries belong to the current parse.
   std::array<std::vector<std::unique_ptr<HtmlTag>>, kHtmlTagKindCount> m_pool;
   std::array<std::size_t, kHtmlTagKindCount> m_poolUsed{};
-  std::deque<HtmlAttribute> m_attrPool;  // a deque keeps attribute addresses stable
-  std::size_t m_attrUsed = 0;
+  std::deque<HtmlAttribute> m_attributePool;  // a deque keeps attribute addresses stable
+  std::size_t m_attributesUsed = 0;
 };

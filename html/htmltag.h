@@ -1,6 +1,7 @@
 #pragma once
-// The objects an HtmlParser hands out: one per tag, text run or (optionally) closing tag.
-// They are recycled by the parser that made them, so they stay valid only until its next parse.
+// HtmlTag: one object an HtmlParser hands out, made for a tag, a run of text or (optionally) a
+// closing tag; its subclasses stand for the element kinds the parser keeps lists of. The
+// parser fills them and recycles them, so they stay valid only until its next parse.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,22 +49,28 @@ using HtmlAttributeList = std::vector<HtmlAttribute*>;
 
 class HtmlTag {
  public:
-  explicit HtmlTag(HtmlTagKind kind = HtmlTagKind::Plain) : m_kind(kind) {}
+  HtmlTag() : m_kind(HtmlTagKind::Plain) {}
+  // The parser keeps its objects of every kind through pointers to this base.
   virtual ~HtmlTag() = default;
   HtmlTag(const HtmlTag&) = delete;
   HtmlTag& operator=(const HtmlTag&) = delete;
 
-  const HtmlAttributeList& attributes() const { return m_attrList; }
+  const HtmlAttributeList& attributes() const { return m_attributes; }
+  // The name exactly as written; empty for a text object.
   const std::string& tagName() const { return m_tagName; }
+  // The element that was open when this object was made, or null.
   HtmlTag* enclosing() const { return m_enclosing; }
-  // body and rawSource always hold the same text, so one string serves both.
-  const std::string& body() const { return m_source; }
-  const std::string& rawSource() const { return m_source; }
+  // For a tag, everything between '<' and '>' with tabs and line breaks removed; for a text
+  // object, its text as written.
+  const std::string& source() const { return m_source; }
   bool isTextNode() const { return m_textNode; }
+  bool isClosingTag() const { return m_closingTag; }
   HtmlParser* ownerParser() const { return m_ownerParser; }
+  // The next object of the same parse, or null.
   HtmlTag* successor() const { return m_successor; }
-  bool isEndTag() const { return m_endTag; }
-  int afterPos() const { return m_afterPos; }
+  // 1-based: for a tag, the position just after its '>'; for a text object, that of its
+  // first character.
+  int position() const { return m_position; }
   HtmlTagKind kind() const { return m_kind; }
 
   // First attribute whose name equals `name` ignoring case, or null.
@@ -71,28 +78,23 @@ class HtmlTag {
   // Value of that attribute; empty when the attribute is missing.
   const std::string& attributeValue(std::string_view name) const;
 
-  // Registers the object in the parser's lists.
-  virtual void attach(HtmlParser& parser) {}
-  // Raises the events that follow onTag; the base runs the form-control check only.
-  virtual void announce(HtmlParser& parser);
-  virtual bool isCellContent() const { return true; }
+ protected:
+  // Only a subclass names its own kind, so that kind() always tells the object's class.
+  explicit HtmlTag(HtmlTagKind kind) : m_kind(kind) {}
 
  private:
   friend class HtmlParser;
-  // Prepares a recycled object for its next use; keeps string capacity.
-  void reset(HtmlParser* owner, HtmlTag* enclosing, int afterPos);
-  virtual void clearOwnList() {}
 
-  HtmlAttributeList m_attrList;
+  HtmlAttributeList m_attributes;
   std::string m_tagName;
   HtmlTag* m_enclosing = nullptr;
   std::string m_source;
   bool m_textNode = false;
-  bool m_endTag = false;
+  bool m_closingTag = false;
   HtmlTagKind m_kind;
   HtmlParser* m_ownerParser = nullptr;
   HtmlTag* m_successor = nullptr;
-  int m_afterPos = 0;
+  int m_position = 0;
   // Nearest HtmlForm up the enclosing chain, cached so that the form-control check is O(1)
   // even in deeply nested pages.
   HtmlForm* m_enclosingForm = nullptr;
@@ -101,92 +103,69 @@ class HtmlTag {
 class HtmlForm final : public HtmlTag {
  public:
   HtmlForm() : HtmlTag(HtmlTagKind::Form) {}
-  const HtmlTagList& controls() const { return m_formControls; }
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
+  // The inputs, selects and text areas found inside the form.
+  const HtmlTagList& controls() const { return m_controls; }
 
  private:
-  friend class HtmlTag;
-  void clearOwnList() override { m_formControls.clear(); }
-  HtmlTagList m_formControls;
+  friend class HtmlParser;
+  HtmlTagList m_controls;
 };
 
 class HtmlLink final : public HtmlTag {
  public:
   HtmlLink() : HtmlTag(HtmlTagKind::Link) {}
+  // Every object made while this was the current link.
   const HtmlTagList& linkTags() const { return m_linkTags; }
   // The link's target: its "href" value, empty when absent.
   const std::string& href() const { return attributeValue("href"); }
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
 
  private:
   friend class HtmlParser;
-  void clearOwnList() override { m_linkTags.clear(); }
   HtmlTagList m_linkTags;
 };
 
 class HtmlFrame final : public HtmlTag {
  public:
   HtmlFrame() : HtmlTag(HtmlTagKind::Frame) {}
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
 };
 
 class HtmlImage final : public HtmlTag {
  public:
   HtmlImage() : HtmlTag(HtmlTagKind::Image) {}
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
 };
 
 class HtmlTable final : public HtmlTag {
  public:
   HtmlTable() : HtmlTag(HtmlTagKind::Table) {}
-  const HtmlTableRowList& rows() const { return m_tableRows; }
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
+  const HtmlTableRowList& rows() const { return m_rows; }
 
  private:
-  friend class HtmlTableRow;
-  friend class HtmlTableCell;
   friend class HtmlParser;
-  void clearOwnList() override { m_tableRows.clear(); }
-  HtmlTableRowList m_tableRows;
+  HtmlTableRowList m_rows;
 };
 
 class HtmlTableRow final : public HtmlTag {
  public:
   HtmlTableRow() : HtmlTag(HtmlTagKind::TableRow) {}
-  const HtmlTableCellList& cells() const { return m_rowCells; }
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
-  bool isCellContent() const override { return false; }
+  const HtmlTableCellList& cells() const { return m_cells; }
 
  private:
-  friend class HtmlTableCell;
   friend class HtmlParser;
-  void clearOwnList() override { m_rowCells.clear(); }
-  HtmlTableCellList m_rowCells;
+  HtmlTableCellList m_cells;
 };
 
 class HtmlTableCell final : public HtmlTag {
  public:
   HtmlTableCell() : HtmlTag(HtmlTagKind::TableCell) {}
+  // The objects found inside the cell.
   const HtmlTagList& cellTags() const { return m_cellTags; }
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
-  bool isCellContent() const override { return false; }
 
  private:
   friend class HtmlParser;
-  void clearOwnList() override { m_cellTags.clear(); }
   HtmlTagList m_cellTags;
 };
 
 class HtmlMetaTag final : public HtmlTag {
  public:
   HtmlMetaTag() : HtmlTag(HtmlTagKind::MetaTag) {}
-  void attach(HtmlParser& parser) override;
-  void announce(HtmlParser& parser) override;
 };

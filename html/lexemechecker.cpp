@@ -2,20 +2,19 @@
 
 #include <utility>
 
-void LexemeChecker::addPair(std::string open, std::string close) {
-  for (const std::string* s : {&open, &close}) {
-    if (s->empty()) continue;
-    const auto first = static_cast<unsigned char>((*s)[0]);
-    m_starts[first] = true;
-    if (first >= 'a' && first <= 'z') m_starts[first - 'a' + 'A'] = true;
+void LexemeChecker::addPair(std::string opening, std::string closing) {
+  for (const std::string* lexeme : {&opening, &closing}) {
+    if (lexeme->empty()) continue;
+    const auto first = static_cast<unsigned char>((*lexeme)[0]);
+    m_startsLexeme[first] = true;
+    if (first >= 'a' && first <= 'z') m_startsLexeme[first - 'a' + 'A'] = true;
   }
-  m_open.push_back({std::move(open), 1});
-  m_close.push_back({std::move(close), 1});
+  m_openers.push_back({std::move(opening), 0});
+  m_closers.push_back({std::move(closing), 0});
 }
 
-void LexemeChecker::clear() {
-  m_open.clear();
-  m_close.clear();
-  m_starts.fill(false);
+void LexemeChecker::restart() {
+  for (Lexeme& lexeme : m_openers) lexeme.matched = 0;
+  for (Lexeme& lexeme : m_closers) lexeme.matched = 0;
   m_idle = true;
 }

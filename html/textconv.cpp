@@ -25,7 +25,7 @@ constexpr std::array<char16_t, 32> kCp1252High{
 char16_t cp1252ToUnit(unsigned char c) { return (c >= 0x80 && c <= 0x9F) ? kCp1252High[c - 0x80] : c; }
 
 // The byte for a code point in Windows-1252, or '?' when it has none.
-char unitToCp1252(std::uint32_t cp) {
+char codePointToCp1252(std::uint32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
     if (kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
@@ -87,7 +87,7 @@ iconv_t converterFor(int codePage) {
 }
 
 // Converts to UTF-16 code units; undefined or cut-off input becomes U+FFFD.
-std::u16string toUnits(iconv_t cd, std::string_view bytes) {
+std::u16string toUtf16Units(iconv_t cd, std::string_view bytes) {
   std::u16string units;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
   std::array<char, 4096> buffer{};
@@ -128,7 +128,7 @@ std::u16string toUnits(iconv_t cd, std::string_view bytes) {
 // The general integer syntax: blanks, a sign, then decimal digits or hex digits after
 // "$", "x", "X", "0x" or "0X". Decimal must fit a signed 32-bit integer; hex may use all
 // 32 bits. The whole text must be consumed.
-bool parseInteger(std::string_view s, std::uint32_t& value) {
+bool parseGeneralInteger(std::string_view s, std::uint32_t& value) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
@@ -208,7 +208,7 @@ std::string codePageToUtf8(std::string_view bytes, int codePage) {
   iconv_t cd = converterFor(codePage);
   if (cd == nullptr) return {};
   std::string out;
-  for (const char16_t unit : toUnits(cd, bytes)) appendUnitAsUtf8(out, unit);
+  for (const char16_t unit : toUtf16Units(cd, bytes)) appendUnitAsUtf8(out, unit);
   return out;
 }
 
@@ -255,7 +255,7 @@ std::string utf8ToCp1252(std::string_view text) {
       ++i;
       continue;
     }
-    out.push_back(unitToCp1252(cp));
+    out.push_back(codePointToCp1252(cp));
     i += len;
   }
   return out;
@@ -297,7 +297,7 @@ std::string decodeReferences(std::string_view text) {
     } else {
       std::uint32_t value = 0;
       const bool valid = (body.size() >= 2 && body[1] == 'x') ? parseHex(body.substr(2), value)
-                                                              : parseInteger(body.substr(1), value);
+                                                              : parseGeneralInteger(body.substr(1), value);
       if (valid) {
         appendUnitAsUtf8(out, static_cast<char16_t>(value & 0xFFFF));  // low 16 bits only
         decoded = true;

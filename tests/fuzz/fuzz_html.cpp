@@ -12,17 +12,17 @@
 
 namespace {
 
-// Records the event sequence compactly so that two parses can be compared.
-class LoggingParser : public HtmlParser {
- public:
-  explicit LoggingParser(bool bulk) {
-    setBulkScan(bulk);
-    onTag = [this](HtmlParser& sender, const HtmlTag& t) {
+// A parser whose callbacks record the event sequence compactly, so that two parses can be
+// compared.
+struct LoggingParser {
+  explicit LoggingParser(bool copyPlainRuns) {
+    parser.setCopyPlainRuns(copyPlainRuns);
+    parser.onTag = [this](HtmlParser& sender, const HtmlTag& t) {
       add('T', t);
       (void)HtmlParser::innerTextOf(t);
       if (t.enclosing() != nullptr && t.enclosing()->ownerParser() != &sender) std::abort();
     };
-    onAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
+    parser.onAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
       if (a.ownerTag != &t) std::abort();
       log += 'A';
       log += a.name;
@@ -30,40 +30,40 @@ class LoggingParser : public HtmlParser {
       log += a.value;
       log += '\n';
     };
-    onLink = [this](HtmlParser&, const HtmlLink& l) {
+    parser.onLink = [this](HtmlParser&, const HtmlLink& l) {
       log += 'L';
       log += l.href();
       log += '\n';
     };
-    onForm = [this](HtmlParser&, const HtmlForm& f) { add('F', f); };
-    onFormControl = [this](HtmlParser&, const HtmlForm& f, const HtmlTag& c) { add('C', c); };
-    onImage = [this](HtmlParser&, const HtmlImage& i) { add('I', i); };
-    onFrame = [this](HtmlParser&, const HtmlFrame& f) { add('R', f); };
-    onMetaTag = [this](HtmlParser&, const HtmlMetaTag& m) { add('M', m); };
-    onTable = [this](HtmlParser&, const HtmlTable& t) { add('B', t); };
-    onTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) { add('W', r); };
-    onTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell& c) {
+    parser.onForm = [this](HtmlParser&, const HtmlForm& f) { add('F', f); };
+    parser.onFormControl = [this](HtmlParser&, const HtmlForm&, const HtmlTag& c) { add('C', c); };
+    parser.onImage = [this](HtmlParser&, const HtmlImage& i) { add('I', i); };
+    parser.onFrame = [this](HtmlParser&, const HtmlFrame& f) { add('R', f); };
+    parser.onMetaTag = [this](HtmlParser&, const HtmlMetaTag& m) { add('M', m); };
+    parser.onTable = [this](HtmlParser&, const HtmlTable& t) { add('B', t); };
+    parser.onTableRow = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r) { add('W', r); };
+    parser.onTableCell = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow&, const HtmlTableCell& c) {
       add('D', c);
     };
-    onTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r, const HtmlTableCell& c,
-                                 const HtmlTag& t) {
+    parser.onTableCellTag = [this](HtmlParser&, const HtmlTable&, const HtmlTableRow& r, const HtmlTableCell& c,
+                                   const HtmlTag& t) {
       if (r.cells().empty() || r.cells().back() != &c) std::abort();
       add('X', t);
     };
   }
 
-  std::string log;
-
- private:
   void add(char kind, const HtmlTag& t) {
     log += kind;
     log += t.tagName();
     log += '|';
-    log += t.rawSource();
+    log += t.source();
     log += '|';
-    log += std::to_string(t.afterPos());
+    log += std::to_string(t.position());
     log += '\n';
   }
+
+  HtmlParser parser;
+  std::string log;
 };
 
 void checkConversions(std::string_view text) {
@@ -90,23 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static LoggingParser bulk(true);
   static LoggingParser single(false);
   for (LoggingParser* p : {&bulk, &single}) {
-    p->parseMethod = static_cast<ParseMethod>(flags % 3);
-    p->includeClosingTags = (flags & 4) != 0;
+    p->parser.parseMethod = static_cast<ParseMethod>(flags % 3);
+    p->parser.includeClosingTags = (flags & 4) != 0;
     p->log.clear();
-    p->parseDocument(text);  // static parsers also exercise object recycling across inputs
+    p->parser.parseDocument(text);  // static parsers also exercise object recycling across inputs
   }
   // The run-copying fast path must behave exactly like the byte-at-a-time path.
-  if (bulk.log != single.log || bulk.allTags().size() != single.allTags().size() ||
-      bulk.documentTitle() != single.documentTitle()) {
+  if (bulk.log != single.log || bulk.parser.allTags().size() != single.parser.allTags().size() ||
+      bulk.parser.documentTitle() != single.parser.documentTitle()) {
     std::abort();
   }
-  for (const HtmlTag* t : bulk.allTags()) {
+  for (const HtmlTag* t : bulk.parser.allTags()) {
     (void)HtmlParser::innerTextOf(*t);
     for (const HtmlAttribute* a : t->attributes()) {
       if (a->ownerTag != t) std::abort();
     }
   }
-  (void)decodeReferencesCp1252(bulk.documentTitle());
+  (void)decodeReferencesCp1252(bulk.parser.documentTitle());
   checkConversions(text);
   return 0;
 }

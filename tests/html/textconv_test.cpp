@@ -30,7 +30,7 @@ TEST(Entities, TableHoldsTheHtml4Names) {
   }
 }
 
-TEST(Charsets, lookupCodePage) {
+TEST(Charsets, LookupCodePage) {
   const struct {
     const char* name;
     int codePage;
