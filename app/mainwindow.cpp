@@ -89,6 +89,7 @@ MainWindow::MainWindow(Options options)
     m_about = new AboutWindow(this);
     m_settingsDialog = new SettingsDialog(m_settings, this);
     m_settingsDialog->setHooks([this] { saveSettings(); }, [this] { loadSettings(); });
+    m_preferences = Preferences::load(m_options.programFolder);
     loadSettings();
     m_settingsDialog->controlsFromModel();
     m_rawHeader = new RawHeaderWindow(this);
@@ -367,6 +368,7 @@ void MainWindow::loadSettings()
 void MainWindow::saveSettings()
 {
     ::saveSettingsFiles(m_settings, m_rawHeader->currentGeometry(), m_options.programFolder);
+    m_preferences.save(m_options.programFolder);
 }
 
 void MainWindow::showSettingsDialog() { m_settingsDialog->showModal(); }

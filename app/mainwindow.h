@@ -7,6 +7,7 @@
 #include "app/userprompts.h"
 #include "crawl/crawlcontroller.h"
 #include "project/sitemaptags.h"
+#include "settings/preferences.h"
 #include "settings/projectsettings.h"
 #include "view/gridmodel.h"
 
@@ -86,6 +87,7 @@ public:
     SettingsDialog* settingsDialog() const { return m_settingsDialog; }
     AboutWindow* aboutWindow() const { return m_about; }
     ProjectSettings& settings() { return m_settings; }
+    Preferences& preferences() { return m_preferences; }
     TagSettings& tags() { return m_tags; }
     QLabel* statusPanel(int panel) const
     {
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<UserPrompts> m_ownPrompts;
     UserPrompts* m_prompts = nullptr;
     ProjectSettings m_settings;
+    Preferences m_preferences;
     TagSettings m_tags;
     std::unique_ptr<CrawlController> m_controller;
     std::unique_ptr<GridModel> m_grid;
