@@ -4,6 +4,7 @@
 #include "project/htmlsitemap.h"
 #include "project/reportfile.h"
 #include "project/xmlsitemap.h"
+#include "base/asciitext.h"
 #include "base/textlines.h"
 
 #include <QDate>
@@ -72,9 +73,11 @@ bool CrawlJob::start()
     const size_t messagesBefore = m_screen.messages().size();
     try {
         if (!m_options.listFile.empty()) {
-            for (const std::string& line : loadListFromFile(m_options.listFile))
-                if (!line.empty())
-                    m_controller->data().queue.add(line);
+            for (const std::string& line : loadListFromFile(m_options.listFile)) {
+                const std::string url(trimBlanks(line));
+                if (!url.empty())
+                    m_controller->data().queue.add(url);
+            }
             if (m_controller->data().queue.empty()) {
                 std::fprintf(m_err, "tarnwick-crawl: %s holds no URL\n", m_options.listFile.c_str());
                 return false;

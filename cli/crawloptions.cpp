@@ -2,14 +2,38 @@
 
 #include "project/sitemaptags.h"
 #include "project/xmlsitemap.h"
+#include "settings/programfolder.h"
 
 #include <QCommandLineParser>
 #include <QDate>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace {
+
+// The first file named for two outputs (after resolving "." and ".." and links), or nothing.
+std::optional<std::string> repeatedOutput(const CrawlOptions& o)
+{
+    std::vector<std::filesystem::path> seen;
+    for (const std::string* file : {&o.reportFile, &o.xmlFile, &o.htmlFile, &o.htmlTitlesFile, &o.txtFile, &o.csvFile}) {
+        if (file->empty())
+            continue;
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(*file, ec), ec);
+        if (ec)
+            full = std::filesystem::path(*file).lexically_normal();
+        if (std::find(seen.begin(), seen.end(), full) != seen.end())
+            return *file;
+        seen.push_back(std::move(full));
+    }
+    return std::nullopt;
+}
 
 // A whole decimal number within [low, high], or nothing.
 std::optional<int> rangedInt(const QString& text, int low, int high)
@@ -91,6 +115,15 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
+    // "--txt --csv x" would take "--csv" as the text list's file name and x as the start URL.
+    for (const QCommandLineOption& valued : {list, connections, httpVersion, userAgent, maxRedirects, timeout,
+                                             maxLength, exclude, lastmod, changefreq, priority, report, xml,
+                                             sitemapBase, html, htmlTitles, txt, csv}) {
+        for (const QString& value : parser.values(valued)) {
+            if (value.startsWith(QStringLiteral("--")))
+                return fail(QStringLiteral("--%1 needs a value, not the option %2").arg(valued.names().front(), value));
+        }
+    }
     if (parser.isSet(help)) {
         result.outcome = ParsedCommandLine::Outcome::ExitOk;
         result.message = usageText().toStdString();
@@ -189,5 +222,32 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     o.htmlTitlesFile = parser.value(htmlTitles).toStdString();
     o.txtFile = parser.value(txt).toStdString();
     o.csvFile = parser.value(csv).toStdString();
+    if (const auto twice = repeatedOutput(o))
+        return fail(QStringLiteral("%1 is given for two outputs").arg(QString::fromStdString(*twice)));
     return result;
+}
+
+std::optional<std::string> unwritableOutput(const CrawlOptions& options)
+{
+    namespace fs = std::filesystem;
+    for (const std::string* file : {&options.reportFile, &options.xmlFile, &options.htmlFile,
+                                    &options.htmlTitlesFile, &options.txtFile, &options.csvFile}) {
+        if (file->empty())
+            continue;
+        const fs::path path = fs::absolute(*file);
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        std::string reason;
+        if (fs::is_directory(status))
+            reason = std::strerror(EISDIR);
+        else if (!fs::is_directory(path.parent_path(), ec))
+            reason = std::strerror(fs::exists(path.parent_path(), ec) ? ENOTDIR : ENOENT);
+        else if (!fs::exists(status) && !isWritableFolder(path.parent_path()))
+            reason = std::strerror(EACCES);
+        else if (fs::exists(status) && ::access(path.c_str(), W_OK) != 0)
+            reason = std::strerror(errno);
+        if (!reason.empty())
+            return "cannot write " + *file + ": " + reason;
+    }
+    return std::nullopt;
 }

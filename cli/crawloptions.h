@@ -37,3 +37,8 @@ struct ParsedCommandLine {
 
 // `today` is the default last-modified date (yyyy-MM-dd).
 ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std::string& today);
+
+// "cannot write FILE: reason" for the first output that could not be written where it is asked
+// for (its folder missing or closed to us, the name taken by a folder), checked before a crawl
+// that could take hours; nothing when every output looks writable.
+std::optional<std::string> unwritableOutput(const CrawlOptions& options);

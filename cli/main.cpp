@@ -58,6 +58,11 @@ int main(int argc, char* argv[])
         return CrawlJob::kExitUsage;
     }
 
+    if (const auto problem = unwritableOutput(parsed.options)) {
+        std::fprintf(stderr, "tarnwick-crawl: %s\n", problem->c_str());
+        return CrawlJob::kExitUsage;
+    }
+
     try {
         CurlClientFactory factory;
         CrawlJob job(parsed.options, factory, stderr);

@@ -71,6 +71,9 @@ TEST(CrawlOptions, UsageErrors)
         {"--no-such-option", "http://a/"},
         {"--sitemap-base", "maps/", "http://a/"},        // not absolute
         {"--sitemap-base", "ftp://a/maps/", "http://a/"},
+        {"--txt", "--csv", "x", "http://a/"},            // an option where a file name belongs
+        {"--exclude", "--quiet", "http://a/"},
+        {"--xml", "s.xml", "--txt", "s.xml", "http://a/"}, // one file for two outputs
     };
     for (const auto& args : bad) {
         QStringList list{QStringLiteral("tarnwick-crawl")};

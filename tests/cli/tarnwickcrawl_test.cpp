@@ -139,12 +139,50 @@ TEST_F(TarnwickCrawl, RefusedStartUrlIsAUsageError)
 TEST_F(TarnwickCrawl, AnUnwritableOutputFailsButTheOthersAreWritten)
 {
     m_server.setPage("/", "<title>x</title>");
-    const QString bad = path("missing-folder/s.xml");
+    // A name the file system refuses only when the file is made, after the crawl.
+    const QString bad = path((std::string(300, 'x') + ".xml").c_str());
     const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--xml"), bad, QStringLiteral("--txt"),
                               path("l.txt"), QString::fromStdString(m_server.url("/"))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Cannot create file \"" + bad.toStdString() + "\""), std::string::npos) << run.err;
     EXPECT_EQ(readFile(path("l.txt")), m_server.url("/") + "\r\n");
+}
+
+TEST_F(TarnwickCrawl, OutputsThatCannotBeWrittenAreRefusedBeforeTheCrawl)
+{
+    m_server.setPage("/", "<title>x</title>");
+    std::ofstream(path("plain").toStdString()) << "a file, not a folder";
+    struct Case {
+        QStringList outputs;
+        std::string message;
+    } const cases[] = {
+        {{QStringLiteral("--xml"), path("missing-folder/s.xml")},
+         "tarnwick-crawl: cannot write " + path("missing-folder/s.xml").toStdString() + ": No such file or directory"},
+        {{QStringLiteral("--csv"), path("plain/c.csv")},
+         "tarnwick-crawl: cannot write " + path("plain/c.csv").toStdString() + ": Not a directory"},
+        {{QStringLiteral("--report"), m_dir.path()},
+         "tarnwick-crawl: cannot write " + m_dir.path().toStdString() + ": Is a directory"},
+        {{QStringLiteral("--xml"), path("s.xml"), QStringLiteral("--txt"), path("./s.xml")},
+         "tarnwick-crawl: " + path("./s.xml").toStdString() + " is given for two outputs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CrawlRun run = runCrawl(QStringList{QStringLiteral("--quiet")} + c.outputs
+                                      + QStringList{QString::fromStdString(m_server.url("/"))});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.message);
+    }
+    EXPECT_EQ(m_server.requestCount(), 0u) << "no crawl is started for outputs that would be lost";
+}
+
+TEST_F(TarnwickCrawl, ListLinesAreTrimmedLikeTheStartUrl)
+{
+    m_server.setPage("/a", "a");
+    std::ofstream(path("list.txt").toStdString(), std::ios::binary) << "  " << m_server.url("/a") << " \t\r\n \r\n";
+    const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--list"), path("list.txt"),
+                                   QStringLiteral("--txt"), path("l.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readFile(path("l.txt")), m_server.url("/a") + "\r\n");
 }
 
 TEST_F(TarnwickCrawl, InterruptAbortsTheScanAndStillWritesTheOutputs)
