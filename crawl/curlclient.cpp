@@ -154,7 +154,7 @@ bool CurlClient::setupEasy(CURLcode& failure)
     return true;
 }
 
-void CurlClient::getAsync()
+void CurlClient::startGet()
 {
     if (m_phase != Phase::Idle)
         return;

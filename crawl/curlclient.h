@@ -27,7 +27,7 @@ public:
                HttpClientListener& listener);
     ~CurlClient() override;
 
-    void getAsync() override;
+    void startGet() override;
     void abort() override;
 
     int ownerId() const override { return m_ownerId; }

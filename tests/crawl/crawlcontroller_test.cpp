@@ -151,7 +151,7 @@ TEST_F(Crawl, DispatchPassArithmetic)
     data().queue.take();
     controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 5u);
-    EXPECT_EQ(controller->activeSlotCount(), 5);
+    EXPECT_EQ(data().activeSlotCount(), 5);
     controller->abortScan();
     drainEvents();
 }
@@ -236,7 +236,7 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
         factory.script(url, {FakeReply::silent()});
         data().queue.add(url);
     }
-    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && controller->activeSlotCount() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && data().activeSlotCount() == 1; }));
     const int32_t serial = data().requestSerial;
     const int32_t rows = data().rowCount();
 
@@ -245,7 +245,7 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
     EXPECT_EQ(screen.startCaption, "Start");
     EXPECT_TRUE(screen.idleEnabled);
     EXPECT_EQ(screen.panels[2], "Status: Aborted by user");
-    EXPECT_EQ(controller->activeSlotCount(), 0);
+    EXPECT_EQ(data().activeSlotCount(), 0);
     drainEvents();
     EXPECT_EQ(data().rowCount(), rows) << "requests in flight leave no rows";
     EXPECT_EQ(data().requestSerial, serial);
@@ -279,7 +279,7 @@ TEST_F(Crawl, WatchdogTimesOutARequestWithoutHeader)
     clock += 1999;
     drainEvents();
     EXPECT_EQ(data().rowCount(), 0);
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
 
     clock += 1;
     ASSERT_TRUE(finish());
@@ -298,7 +298,7 @@ TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
     clock += 60'000;
     controller->onWatchdogTick();
     drainEvents();
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
     EXPECT_EQ(data().rowCount(), 0);
     controller->abortScan();
     drainEvents();
@@ -316,7 +316,7 @@ TEST_F(Crawl, TimedOutSlotStaysBusyUntilItsCompletion)
     drainEvents();
     clock += 1000;
     controller->onWatchdogTick();
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
     controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 1u);
     ASSERT_TRUE(finish());
@@ -332,8 +332,8 @@ TEST_F(Crawl, AbortAndContinueRequeuesAndKeepsOneRow)
     data().queue.add(slow);
     controller->runScan();
     drainEvents();
-    controller->onAbortAndContinueTick();
-    EXPECT_EQ(controller->activeSlotCount(), 1) << "the stopped slot stays busy until its completion";
+    controller->abortAndContinue();
+    EXPECT_EQ(data().activeSlotCount(), 1) << "the stopped slot stays busy until its completion";
     ASSERT_TRUE(finish());
 
     const std::vector<std::string> urls = factory.urls();
@@ -353,7 +353,7 @@ TEST_F(Crawl, AbortAndContinueOnAHopMakesAHopRow)
     start(kSite);
     ASSERT_TRUE(spinUntil([this] { return factory.made.size() == 2; }));
     drainEvents();
-    controller->onAbortAndContinueTick();
+    controller->abortAndContinue();
     ASSERT_TRUE(finish());
     ASSERT_EQ(data().rowCount(), 2);
     EXPECT_EQ(row(1).url, "http://other.test/slow");
@@ -373,7 +373,7 @@ TEST_F(Crawl, FinishMessageIsShownOnceWhenACompletionArrivesDuringIt)
         // the end of the scan again.
         data().queue.add("http://site.test/late");
         controller->fillFreeSlots();
-        spinUntil([this] { return controller->activeSlotCount() == 0; });
+        spinUntil([this] { return data().activeSlotCount() == 0; });
     };
     start(kSite);
     ASSERT_TRUE(finish());
@@ -432,7 +432,7 @@ TEST_F(Crawl, DiagnosticsListActiveUrlsAndStates)
     factory.script(kSite, {FakeReply::silent()});
     start(kSite);
     drainEvents();
-    controller->listActiveUrls();
+    controller->status().listActiveUrls();
     EXPECT_EQ(screen.activeUrls, std::vector<std::string>{"WaitingHeader   http://site.test/"});
     ASSERT_EQ(screen.histogram.size(), 11u);
     EXPECT_EQ(screen.histogram[0], "Ready  199");

@@ -86,7 +86,7 @@ public:
     FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body, HttpClientListener& listener,
                FakeReply reply);
 
-    void getAsync() override;
+    void startGet() override;
     void abort() override;
     int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
