@@ -122,7 +122,7 @@ void MainWindow::createContents()
     CrawlData& crawl = m_controller->data();
     crawl.closing = false;
     crawl.projectModified = false;
-    m_controller->stampNewRowTags = [this](ResultRow& row) { stampRowTags(m_tags, row); };
+    m_controller->setRowTagStamp([this](ResultRow& row) { stampRowTags(m_tags, row); });
 
     m_grid = std::make_unique<GridModel>(crawl.rows);
     setCentralWidget(buildCentral());
@@ -194,7 +194,7 @@ QWidget* MainWindow::buildCentral()
     connect(m_crawler->startUrl(), &QLineEdit::returnPressed, this, [this] { guarded([this] { startClick(); }); });
     // The "Active URLs" list.
     connect(m_activeUrlsButton, &QPushButton::clicked, this,
-            [this] { guarded([this] { m_controller->listActiveUrls(); }); });
+            [this] { guarded([this] { m_controller->status().listActiveUrls(); }); });
     connect(m_gridWidget, &ResultGridWidget::clickAction, this, [this] { guarded([this] { refreshRawHeader(); }); });
     return central;
 }
@@ -362,7 +362,7 @@ void MainWindow::loadSettings()
 {
     ::loadSettingsFiles(m_settings, m_options.programFolder);
     m_controller->setWorkingSettings(m_settings.working());
-    setStatusPanel(3, m_settings.summary());
+    setStatusPanel(kSettingsPanel, m_settings.summary());
 }
 
 void MainWindow::saveSettings()

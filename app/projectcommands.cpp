@@ -141,7 +141,7 @@ void ProjectCommands::openReport()
         // The restored connection count is the working value from now on.
         m_controller.setWorkingSettings(WorkingSettings{m_settings.connections(), data.httpVersion, data.userAgent});
         data.pagesInSitemap = values.pagesInSitemap;
-        m_controller.refreshStatus();
+        m_controller.status().refresh();
         data.visibleRowCount = 0;
         m_screen.clearGridLines();
         if (m_hooks.beginUpdate)
@@ -157,9 +157,9 @@ void ProjectCommands::openReport()
     if (m_hooks.clearRawHeader)
         m_hooks.clearRawHeader();
     const ReportStatusPanels panels = reportStatusPanels(m_grid.lineCount(), values.pagesInSitemap, data.statusText);
-    m_screen.setStatusPanel(0, panels.urls);
-    m_screen.setStatusPanel(1, panels.finished);
-    m_screen.setStatusPanel(2, panels.status);
+    m_screen.setStatusPanel(kQueuePanel, panels.urls);
+    m_screen.setStatusPanel(kProgressPanel, panels.finished);
+    m_screen.setStatusPanel(kStatusPanel, panels.status);
 }
 
 void ProjectCommands::exportCsv()

@@ -56,7 +56,7 @@ CrawlJob::CrawlJob(const CrawlOptions& options, HttpClientFactory& factory, std:
     m_controller = std::make_unique<CrawlController>(m_screen, factory, m_settings);
     // The command takes any connection count from 1 to 40, not only the dialog's list entries.
     m_controller->setWorkingSettings(WorkingSettings{options.connections, options.httpVersion, options.userAgent});
-    m_controller->stampNewRowTags = [this](ResultRow& row) { stampRowTags(m_tags, row); };
+    m_controller->setRowTagStamp([this](ResultRow& row) { stampRowTags(m_tags, row); });
     connect(m_controller.get(), &CrawlController::scanFinished, this, &CrawlJob::finished);
     connect(m_controller.get(), &CrawlController::scanAborted, this, &CrawlJob::finished);
 
@@ -128,7 +128,7 @@ void CrawlJob::printProgress(bool final)
         return;
     }
     std::fprintf(m_err, "\r\033[KURLs in queue: %zu  finished: %zu  pages in sitemap: %d  streams running: %d  %.0f URLs/s",
-                 d.queue.size(), finished, d.pagesInSitemap, m_controller->activeSlotCount(),
+                 d.queue.size(), finished, d.pagesInSitemap, d.activeSlotCount(),
                  static_cast<double>(finished) / seconds);
     std::fflush(m_err);
 }

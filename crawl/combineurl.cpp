@@ -237,32 +237,32 @@ std::optional<std::string> combineUrl(const std::string& base, const std::string
     appendEncoded(fragment, std::string_view(ref).substr(fragmentStart), isControl);
 
     std::optional<std::string> result;
-    const std::size_t scheme = schemeLength(pre);
-    BaseParts b;
-    if (scheme != 0) {
+    const std::size_t schemeLen = schemeLength(pre);
+    BaseParts baseParts;
+    if (schemeLen != 0) {
         // "mailto:", "javascript:" and "http:x" name no host: nothing to crawl.
-        if (std::string_view(pre).substr(scheme, 3) != "://")
+        if (std::string_view(pre).substr(schemeLen, 3) != "://")
             return std::nullopt;
-        result = combineAbsolute(pre, scheme, query + fragment);
-    } else if (!splitBase(base, b)) {
+        result = combineAbsolute(pre, schemeLen, query + fragment);
+    } else if (!splitBase(base, baseParts)) {
         return std::nullopt;
     } else if (pre.compare(0, 2, "//") == 0) {
-        const std::string absolute = std::string(b.scheme) + ":" + pre;
-        result = combineAbsolute(absolute, b.scheme.size(), query + fragment);
+        const std::string absolute = std::string(baseParts.scheme) + ":" + pre;
+        result = combineAbsolute(absolute, baseParts.scheme.size(), query + fragment);
     } else {
         std::string out;
         out.reserve(base.size() + ref.size() + 8);
-        out.append(b.scheme).append("://").append(b.authority);
+        out.append(baseParts.scheme).append("://").append(baseParts.authority);
         if (pre.empty()) {
-            out += b.path;
-            out += queryStart < fragmentStart ? std::string_view(query) : b.query;
+            out += baseParts.path;
+            out += queryStart < fragmentStart ? std::string_view(query) : baseParts.query;
         } else if (pre.front() == '/') {
             appendWithoutDots(out, pre);
             out += query;
         } else {
-            const auto slash = b.path.rfind('/');
+            const auto slash = baseParts.path.rfind('/');
             std::string merged = slash == std::string_view::npos ? std::string("/")
-                                                                 : std::string(b.path.substr(0, slash + 1));
+                                                                 : std::string(baseParts.path.substr(0, slash + 1));
             merged += pre;
             appendWithoutDots(out, merged);
             out += query;

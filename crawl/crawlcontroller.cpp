@@ -1,12 +1,11 @@
 #include "crawl/crawlcontroller.h"
 
+#include "crawl/linkscope.h"
 #include "crawl/urisplit.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
-#include <array>
-#include <set>
 #include <chrono>
 #include <stdexcept>
 
@@ -43,21 +42,16 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_screen(screen)
     , m_factory(factory)
     , m_settings(settings)
+    , m_status(m_data, screen, settings)
+    , m_exchange(m_data, screen, [this](const std::string& url) { admitDiscoveredUrl(url); })
+    , m_pageReader(m_data, settings, [this](const std::string& url) { admitDiscoveredUrl(url); })
     , m_ticks(steadyMilliseconds)
 {
     setWorkingSettings(settings.working());
     m_watchdog.setInterval(kWatchdogIntervalMs);
     m_abortAndContinueTimer.setInterval(kAbortAndContinueIntervalMs);
-    for (int i = 1; i <= kSlotCount; ++i) {
-        auto parser = std::make_unique<HtmlParser>();
-        parser->parseMethod = ParseMethod::All;
-        parser->ownerId = i;
-        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(sender, link); };
-        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(sender, tag); };
-        m_data.slot(i).parser = std::move(parser);
-    }
     connect(&m_watchdog, &QTimer::timeout, this, &CrawlController::onWatchdogTick);
-    connect(&m_abortAndContinueTimer, &QTimer::timeout, this, &CrawlController::onAbortAndContinueTick);
+    connect(&m_abortAndContinueTimer, &QTimer::timeout, this, &CrawlController::abortAndContinue);
 }
 
 CrawlController::~CrawlController()
@@ -130,7 +124,7 @@ void CrawlController::startScan()
             "No Valid URL found. Text should contain lines of valid URLs starting with \"http\" or \"https\"");
     else
         runScan();
-    refreshStatus();
+    m_status.refresh();
 }
 
 void CrawlController::runScan()
@@ -139,7 +133,7 @@ void CrawlController::runScan()
     m_data.abortRequested = false;
     m_data.finishAnnounced = false;
     m_scanning = true;
-    ++m_scanGeneration;
+    m_pageReader.startNewScan();
     m_screen.setIdleControlsEnabled(false);
     m_screen.clearGridLines();
     m_data.statusText = "Working...";
@@ -153,7 +147,7 @@ void CrawlController::runScan()
     m_data.finished.clear();
     m_data.seen.clear();
     m_screen.clearActiveUrls();
-    refreshStatus();
+    m_status.refresh();
 
     for (int i = 1; i <= m_data.connections; ++i) {
         ConnectionSlot& slot = m_data.slot(i);
@@ -222,7 +216,7 @@ void CrawlController::startRequest(int slotNumber, const std::string& url)
     slot.active = true;
     slot.url = url;
     slot.startTick = now();
-    slot.client->getAsync();
+    slot.client->startGet();
 }
 
 void CrawlController::retireClient(std::unique_ptr<HttpClient> client)
@@ -247,13 +241,62 @@ void CrawlController::retireClient(std::unique_ptr<HttpClient> client)
 
 int CrawlController::slotNumberOf(const HttpClient& client) const
 {
-    const int tag = client.ownerId();
-    if (tag < 1 || tag > kSlotCount)
+    const int owner = client.ownerId();
+    if (owner < 1 || owner > kSlotCount)
         return 0;
-    return m_data.slot(tag).client.get() == &client ? tag : 0;
+    return m_data.slot(owner).client.get() == &client ? owner : 0;
 }
 
-void CrawlController::onRequestDone(HttpClient& client)
+void CrawlController::httpStateChanged(HttpClient& client)
+{
+    if (m_screen.diagnosticsOn())
+        m_status.refreshStateHistogram();
+    if (const int number = slotNumberOf(client))
+        m_exchange.onStateChanged(client, m_data.slot(number), now());
+}
+
+void CrawlController::httpHeaderLine(HttpClient& client, const std::string& line)
+{
+    if (const int number = slotNumberOf(client))
+        m_exchange.onHeaderLine(client, m_data.slot(number), line);
+}
+
+void CrawlController::httpHeaderEnd(HttpClient& client)
+{
+    if (const int number = slotNumberOf(client))
+        m_exchange.onHeaderEnd(client, m_data.slot(number));
+}
+
+void CrawlController::httpBodyEnd(HttpClient& client)
+{
+    const int number = slotNumberOf(client);
+    if (number == 0)
+        return;
+    ConnectionSlot& slot = m_data.slot(number);
+    if (!HttpExchange::bodyIsPage(client, slot))
+        return;
+    m_pageReader.readPage(slot);
+    if (slot.donePending)
+        postDeferredCompletion(number);
+}
+
+void CrawlController::postDeferredCompletion(int slotNumber)
+{
+    ConnectionSlot& slot = m_data.slot(slotNumber);
+    slot.donePending = false;
+    const HttpClient* client = slot.client.get();
+    // Posted, not called: this runs inside the client's body-ended event.
+    QMetaObject::invokeMethod(
+        this,
+        [this, slotNumber, client] {
+            ConnectionSlot& current = m_data.slot(slotNumber);
+            if (current.client && current.client.get() == client)
+                httpRequestDone(*current.client);
+        },
+        Qt::QueuedConnection);
+}
+
+void CrawlController::httpRequestDone(HttpClient& client)
 {
     const int number = slotNumberOf(client);
     if (number == 0 || m_data.abortRequested)
@@ -267,58 +310,34 @@ void CrawlController::onRequestDone(HttpClient& client)
         return;
     }
 
-    if (!slot.requeue) {
-        if (!slot.isHop) {
-            appendRow(client, slot);
-            m_data.finished.add(client.url());
-        } else {
-            appendRow(client, slot);
-            updateRedirectChain(client, slot);
-            slot.isHop = false;
-        }
-        if (!slot.location.empty()) {
-            if (m_data.rows.chainCount(slot.chainId) < m_settings.maxRedirections)
-                m_data.queue.add(makeHopEntry(slot.location, slot.chainId));
-            slot.location.clear();
-        }
-    } else {
+    if (slot.requeue) {
         m_data.queue.add(slot.url);
+    } else {
+        m_exchange.appendRow(client, slot);
+        if (slot.isHop) {
+            m_exchange.updateRedirectChain(client, slot);
+            slot.isHop = false;
+        } else {
+            m_data.finished.add(client.url());
+        }
+        queueRedirectHop(slot);
     }
-    refreshStatus();
+    m_status.refresh();
     slot.active = false;
     if (!m_data.queue.empty())
         fillFreeSlots();
-    if (!m_data.queue.empty() || activeSlotCount() > 0)
+    if (!m_data.queue.empty() || m_data.activeSlotCount() > 0)
         return;
     finishScan();
 }
 
-void CrawlController::updateRedirectChain(const HttpClient& client, ConnectionSlot& slot)
+void CrawlController::queueRedirectHop(ConnectionSlot& slot)
 {
-    const int32_t head = m_data.rows.chainHead(slot.chainId);
-    std::string oldRemainder;
-    if (head >= 0) {
-        ResultRow& headRow = m_data.rows[head];
-        headRow.redirectedTo = client.url();
-        const std::string old = headRow.redirects;
-        headRow.redirects = incrementRedirects(old);
-        const auto blank = old.find(' ');
-        if (blank != std::string::npos)
-            oldRemainder = old.substr(blank + 1);
-        m_screen.refreshGrid();
-    }
-    if (!oldRemainder.empty())
-        return; // already marked as a loop
-
-    m_data.chainUrls.clear();
-    std::set<std::string, CaseLess> distinct;
-    for (const int32_t index : m_data.rows.chainRows(slot.chainId)) {
-        m_data.chainUrls.push_back(m_data.rows[index].url);
-        distinct.insert(m_data.rows[index].url);
-    }
-    if (head >= 0 && distinct.size() != m_data.chainUrls.size())
-        m_data.rows[head].redirects += " Loop";
-    m_screen.refreshGrid();
+    if (slot.location.empty())
+        return;
+    if (m_data.rows.chainCount(slot.chainId) < m_settings.maxRedirections)
+        m_data.queue.add(makeHopEntry(slot.location, slot.chainId));
+    slot.location.clear();
 }
 
 void CrawlController::finishScan()
@@ -330,7 +349,7 @@ void CrawlController::finishScan()
     m_screen.setStartButtonCaption(kStartCaption);
     m_screen.setStayInPathEnabled(true);
     m_data.statusText = "Completed";
-    refreshStatus();
+    m_status.refresh();
     // The message box runs the event loop; a completion arriving meanwhile must not show it again.
     if (m_data.finishAnnounced)
         return;
@@ -355,7 +374,7 @@ void CrawlController::abortScan()
     }
     m_scanning = false;
     m_data.statusText = "Aborted by user";
-    refreshStatus();
+    m_status.refresh();
     m_screen.setIdleControlsEnabled(true);
     m_screen.setStartButtonCaption(kStartCaption);
     if (!m_data.closing)
@@ -379,11 +398,6 @@ void CrawlController::abortAndContinue()
             slot.requeue = true;
         slot.client->abort();
     }
-}
-
-void CrawlController::onAbortAndContinueTick()
-{
-    abortAndContinue();
 }
 
 void CrawlController::onWatchdogTick()
@@ -412,4 +426,9 @@ void CrawlController::startPendingHandOff()
     m_data.handOffPending = false;
     if (!m_data.queue.empty())
         runScan();
+}
+
+void CrawlController::admitDiscoveredUrl(const std::string& url)
+{
+    admitUrl(m_data, m_screen.stayInPath(), url);
 }

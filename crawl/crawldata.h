@@ -3,10 +3,11 @@
 #pragma once
 
 #include "base/version.h"
-#include "crawl/request.h"
+#include "crawl/connectionslot.h"
 #include "crawl/rowtable.h"
 #include "crawl/urllists.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ struct CrawlData {
     bool handOffPending = false;
 
     int32_t rowCount() const { return rows.rowCount(); }
+    // Slots whose request has started and whose completion is not yet processed, all 200 counted.
+    int activeSlotCount() const
+    {
+        return static_cast<int>(std::count_if(slots.begin(), slots.end(),
+                                              [](const ConnectionSlot& slot) { return slot.active; }));
+    }
     ConnectionSlot& slot(int number) { return slots[static_cast<std::size_t>(number - 1)]; }
     const ConnectionSlot& slot(int number) const { return slots[static_cast<std::size_t>(number - 1)]; }
 };

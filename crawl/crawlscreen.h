@@ -11,6 +11,12 @@
 // project.
 inline constexpr std::string_view kUnsavedChangesPrompt = "Current project has not been saved. Save now?";
 
+// The four panels of the status bar, left to right.
+inline constexpr int kQueuePanel = 0;    // "URLs in queue: "
+inline constexpr int kProgressPanel = 1; // "Finished URLs: ", "Pages in sitemap:"
+inline constexpr int kStatusPanel = 2;   // "Status: "
+inline constexpr int kSettingsPanel = 3; // the settings summary
+
 class CrawlScreen {
 public:
     virtual ~CrawlScreen() = default;
@@ -19,7 +25,7 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     virtual bool askYesNo(const std::string& text) = 0;
 
-    // Status bar panels 0 to 3, the window caption and the Start/Abort button's caption.
+    // A status bar panel (kQueuePanel .. kSettingsPanel), the window caption and the Start/Abort button's caption.
     virtual void setStatusPanel(int panel, const std::string& text) = 0;
     virtual void setWindowCaption(const std::string& text) = 0;
     virtual void setStartButtonCaption(const std::string& text) = 0;

@@ -1,29 +1,30 @@
-// The status bar texts and the diagnostics views of the crawl.
-#include "crawl/crawlcontroller.h"
+#include "crawl/crawlstatus.h"
 
 #include <algorithm>
 #include <array>
 
-int CrawlController::activeSlotCount() const
+CrawlStatus::CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSettings& settings)
+    : m_data(data)
+    , m_screen(screen)
+    , m_settings(settings)
 {
-    return static_cast<int>(std::count_if(m_data.slots.begin(), m_data.slots.end(),
-                                          [](const ConnectionSlot& slot) { return slot.active; }));
 }
 
-void CrawlController::refreshStatus()
+void CrawlStatus::refresh()
 {
-    const int active = activeSlotCount();
+    const int active = m_data.activeSlotCount();
     if (active > 0)
         m_data.statusText = std::to_string(active) + " streams running";
-    m_screen.setStatusPanel(0, "URLs in queue: " + std::to_string(m_data.queue.size()));
-    m_screen.setStatusPanel(1, "Finished URLs: " + std::to_string(m_data.finished.size())
-                                   + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
-    m_screen.setStatusPanel(2, "Status: " + m_data.statusText);
-    m_screen.setStatusPanel(3, settingsSummary(m_data.connections, m_data.httpVersion, m_settings.timeoutSeconds,
-                                               m_data.userAgent));
+    m_screen.setStatusPanel(kQueuePanel, "URLs in queue: " + std::to_string(m_data.queue.size()));
+    m_screen.setStatusPanel(kProgressPanel, "Finished URLs: " + std::to_string(m_data.finished.size())
+                                                + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
+    m_screen.setStatusPanel(kStatusPanel, "Status: " + m_data.statusText);
+    // The time-out is read live from the settings; the other three are the scan's working copies.
+    m_screen.setStatusPanel(kSettingsPanel, settingsSummary(m_data.connections, m_data.httpVersion,
+                                                            m_settings.timeoutSeconds, m_data.userAgent));
 }
 
-void CrawlController::listActiveUrls()
+void CrawlStatus::listActiveUrls() const
 {
     std::vector<std::string> lines;
     for (int i = 1; i <= m_data.connections; ++i) {
@@ -37,7 +38,7 @@ void CrawlController::listActiveUrls()
     m_screen.showActiveUrls(lines);
 }
 
-void CrawlController::refreshStateHistogram()
+void CrawlStatus::refreshStateHistogram() const
 {
     std::array<int, kHttpStateCount> counts{};
     for (const ConnectionSlot& slot : m_data.slots) {

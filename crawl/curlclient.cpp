@@ -22,7 +22,7 @@ using namespace curlhttp;
 constexpr const char* kCipherList = "ALL:!ADH:RC4+RSA:+SSLv2:@STRENGTH:@SECLEVEL=0";
 constexpr const char* kNoStatusReason = "HTTP no status code (connection closed prematurely)";
 
-int ordinal(HttpState state)
+int progressStep(HttpState state)
 {
     switch (state) {
     case HttpState::DnsLookup: return 1;
@@ -35,12 +35,12 @@ int ordinal(HttpState state)
     }
 }
 
-constexpr HttpState kProgression[] = {
+constexpr HttpState kProgressStates[] = {
     HttpState::DnsLookup,     HttpState::DnsLookupDone, HttpState::Connected,
     HttpState::WaitingHeader, HttpState::WaitingBody,   HttpState::BodyReceived,
 };
 
-CurlClient* ownerOf(void* userp)
+CurlClient* clientOf(void* userp)
 {
     auto* transfer = static_cast<CurlTransfer*>(userp);
     return static_cast<CurlClient*>(transfer->owner);
@@ -66,15 +66,15 @@ CurlClient::~CurlClient()
 
 std::string CurlClient::protocol() const
 {
-    return asciiLower(splitUrl(m_settings.url).scheme);
+    return asciiLower(urlOrigin(m_settings.url).scheme);
 }
 
 std::string CurlClient::hostName() const
 {
-    return splitUrl(m_settings.url).host;
+    return urlOrigin(m_settings.url).host;
 }
 
-bool CurlClient::setupEasy(CURLcode& failure)
+bool CurlClient::setUpEasyHandle(CURLcode& failure)
 {
     CURL* easy = curl_easy_init();
     if (!easy) {
@@ -154,13 +154,13 @@ bool CurlClient::setupEasy(CURLcode& failure)
     return true;
 }
 
-void CurlClient::getAsync()
+void CurlClient::startGet()
 {
     if (m_phase != Phase::Idle)
         return;
     const std::string scheme = protocol();
     if (scheme != "http" && scheme != "https") {
-        finishWithoutTransfer(501, "Protocol \"" + splitUrl(m_settings.url).scheme + "\" not implemented");
+        finishWithoutTransfer(501, "Protocol \"" + urlOrigin(m_settings.url).scheme + "\" not implemented");
         return;
     }
     if (!m_multi) {
@@ -168,7 +168,7 @@ void CurlClient::getAsync()
         return;
     }
     CURLcode failure = CURLE_OK;
-    if (!setupEasy(failure)) {
+    if (!setUpEasyHandle(failure)) {
         finishWithoutTransfer(0, curl_easy_strerror(failure));
         return;
     }
@@ -187,7 +187,7 @@ void CurlClient::finishWithoutTransfer(int status, std::string reason)
     m_statusCode = status;
     m_reasonPhrase = std::move(reason);
     m_phase = Phase::Finishing;
-    postDone();
+    postRequestDone();
 }
 
 void CurlClient::abort()
@@ -196,7 +196,7 @@ void CurlClient::abort()
     case Phase::Idle:
     case Phase::Done:
         // Nothing in progress: only a completion is reported.
-        postDone();
+        postRequestDone();
         return;
     case Phase::Finishing:
         return; // its completion is already on its way
@@ -211,7 +211,7 @@ void CurlClient::abort()
         m_multi->stop(*m_transfer); // finishes now, or after libcurl's callbacks have returned
     } else {
         m_phase = Phase::Finishing;
-        postDone();
+        postRequestDone();
     }
 }
 
@@ -225,16 +225,16 @@ void CurlClient::advanceTo(HttpState state)
 {
     if (m_abortRequested)
         return;
-    const int target = ordinal(state);
+    const int target = progressStep(state);
     while (m_progress < target && !m_abortRequested) {
         ++m_progress;
-        setState(kProgression[m_progress - 1]);
+        setState(kProgressStates[m_progress - 1]);
     }
 }
 
 curl_socket_t CurlClient::openSocketCallback(void* userp, curlsocktype purpose, curl_sockaddr* address)
 {
-    CurlClient* self = ownerOf(userp);
+    CurlClient* self = clientOf(userp);
     if (!self || self->m_abortRequested || purpose != CURLSOCKTYPE_IPCXN)
         return CURL_SOCKET_BAD;
     // The name is resolved once libcurl asks for a socket to connect with.
@@ -246,7 +246,7 @@ curl_socket_t CurlClient::openSocketCallback(void* userp, curlsocktype purpose, 
 
 int CurlClient::progressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    CurlClient* self = ownerOf(userp);
+    CurlClient* self = clientOf(userp);
     return (self && self->onProgress()) ? 0 : 1;
 }
 
@@ -254,7 +254,7 @@ bool CurlClient::onProgress()
 {
     if (m_abortRequested)
         return false;
-    if (m_progress < ordinal(HttpState::WaitingHeader)) {
+    if (m_progress < progressStep(HttpState::WaitingHeader)) {
         CURL* easy = m_transfer->easy.get();
         curl_off_t connectTime = 0;
         curl_off_t pretransferTime = 0;
@@ -268,7 +268,7 @@ bool CurlClient::onProgress()
 
 std::size_t CurlClient::headerCallback(char* data, std::size_t size, std::size_t count, void* userp)
 {
-    CurlClient* self = ownerOf(userp);
+    CurlClient* self = clientOf(userp);
     const std::size_t bytes = size * count;
     if (!self)
         return 0;
@@ -320,7 +320,7 @@ bool CurlClient::onHeaderLine(std::string line)
 
 std::size_t CurlClient::writeCallback(char* data, std::size_t size, std::size_t count, void* userp)
 {
-    CurlClient* self = ownerOf(userp);
+    CurlClient* self = clientOf(userp);
     const std::size_t bytes = size * count;
     return (self && self->onBodyData(data, bytes)) ? bytes : 0;
 }
@@ -345,33 +345,33 @@ void CurlClient::curlTransferFinished(CURLcode result)
 {
     if (m_phase != Phase::Running)
         return;
-    if (result == CURLE_COULDNT_RESOLVE_HOST && !m_anyFamilyTried && !m_abortRequested && m_multi) {
+    if (result == CURLE_COULDNT_RESOLVE_HOST && !m_anyAddressFamilyTried && !m_abortRequested && m_multi) {
         // No IPv4 address: try again with any family. Nothing was received, so nothing resets.
-        m_anyFamilyTried = true;
+        m_anyAddressFamilyTried = true;
         if (curl_easy_setopt(m_transfer->easy.get(), CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_WHATEVER)) == CURLE_OK &&
             m_multi->start(*m_transfer))
             return;
     }
     m_phase = Phase::Finishing;
     if (m_abortRequested) {
-        postDone();
+        postRequestDone();
         return;
     }
     const bool complete = result == CURLE_OK || (m_bodyCapped && result == CURLE_WRITE_ERROR);
     if (!complete)
-        mapFailure(result);
+        setStatusFromFailure(result);
     if (m_contentType.empty() && m_headerEnded) {
         const std::string_view start(m_body.data() + (m_body.size() - m_bodyReceived), std::min<std::size_t>(m_bodyReceived, 9));
         if (startsWithNoCase(start, "<html>") || startsWithNoCase(start, "<!doctype"))
             m_contentType = "text/html";
     }
     if (m_headerEnded)
-        postBodyEndThenDone();
+        postBodyEndThenRequestDone();
     else
-        postDone();
+        postRequestDone();
 }
 
-void CurlClient::mapFailure(CURLcode result)
+void CurlClient::setStatusFromFailure(CURLcode result)
 {
     long osErrno = 0;
     if (m_transfer->easy && curl_easy_getinfo(m_transfer->easy.get(), CURLINFO_OS_ERRNO, &osErrno) != CURLE_OK)
@@ -407,7 +407,7 @@ void CurlClient::mapFailure(CURLcode result)
     if (m_transfer->easy &&
         curl_easy_getinfo(m_transfer->easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransferTime) != CURLE_OK)
         pretransferTime = 0;
-    const bool requestSent = pretransferTime > 0 || m_progress >= ordinal(HttpState::WaitingHeader);
+    const bool requestSent = pretransferTime > 0 || m_progress >= progressStep(HttpState::WaitingHeader);
     if (isTlsFailure(result) || !requestSent) {
         m_statusCode = 404;
         m_reasonPhrase = systemText();
@@ -417,9 +417,9 @@ void CurlClient::mapFailure(CURLcode result)
     m_reasonPhrase = kNoStatusReason;
 }
 
-void CurlClient::postBodyEndThenDone()
+void CurlClient::postBodyEndThenRequestDone()
 {
-    m_donePending = true;
+    m_requestDonePosted = true;
     // Page reading in the body-ended handler may pump the event loop; request done is posted
     // only after it returned, so it can never overtake the page's links.
     QMetaObject::invokeMethod(
@@ -430,22 +430,22 @@ void CurlClient::postBodyEndThenDone()
             if (alive)
                 m_listener.httpBodyEnd(*this);
             if (alive)
-                QMetaObject::invokeMethod(this, [this] { deliverDone(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
 
-void CurlClient::postDone()
+void CurlClient::postRequestDone()
 {
-    if (m_donePending)
+    if (m_requestDonePosted)
         return;
-    m_donePending = true;
-    QMetaObject::invokeMethod(this, [this] { deliverDone(); }, Qt::QueuedConnection);
+    m_requestDonePosted = true;
+    QMetaObject::invokeMethod(this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
 }
 
-void CurlClient::deliverDone()
+void CurlClient::deliverRequestDone()
 {
-    m_donePending = false;
+    m_requestDonePosted = false;
     m_phase = Phase::Done;
     if (m_transfer && m_multi && !m_multi->isRunning(*m_transfer))
         m_transfer->easy.reset(); // the connection and its buffers go now, not with the slot

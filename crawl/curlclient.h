@@ -27,7 +27,7 @@ public:
                HttpClientListener& listener);
     ~CurlClient() override;
 
-    void getAsync() override;
+    void startGet() override;
     void abort() override;
 
     int ownerId() const override { return m_ownerId; }
@@ -43,7 +43,6 @@ public:
 
     void curlTransferFinished(CURLcode result) override;
 
-
 private:
     enum class Phase { Idle, Running, Finishing, Done };
 
@@ -55,14 +54,14 @@ private:
     bool onHeaderLine(std::string line);
     bool onBodyData(const char* data, std::size_t size);
     bool onProgress();
-    bool setupEasy(CURLcode& failure);
+    bool setUpEasyHandle(CURLcode& failure);
     void setState(HttpState state);
     void advanceTo(HttpState state);
     void finishWithoutTransfer(int status, std::string reason);
-    void mapFailure(CURLcode result);
-    void postBodyEndThenDone();
-    void postDone();
-    void deliverDone();
+    void setStatusFromFailure(CURLcode result);
+    void postBodyEndThenRequestDone();
+    void postRequestDone();
+    void deliverRequestDone();
 
     QPointer<CurlMulti> m_multi;
     HttpRequestSettings m_settings;
@@ -75,11 +74,11 @@ private:
     HttpState m_state = HttpState::Ready;
     int m_progress = 0; // how far along DnsLookup .. BodyReceived the transfer got
     bool m_abortRequested = false;
-    bool m_donePending = false;
+    bool m_requestDonePosted = false;
     bool m_headerEnded = false;
     bool m_bodyCapped = false;
     std::size_t m_bodyReceived = 0;
-    bool m_anyFamilyTried = false;
+    bool m_anyAddressFamilyTried = false;
 
     int m_statusCode = 0;
     std::string m_reasonPhrase;

@@ -12,13 +12,13 @@ namespace {
 constexpr const char* kAcceptLine = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 } // namespace
 
-UrlParts splitUrl(std::string_view url)
+UrlOrigin urlOrigin(std::string_view url)
 {
-    UrlParts parts;
+    UrlOrigin origin;
     const auto sep = url.find("://");
     if (sep == std::string_view::npos)
-        return parts;
-    parts.scheme = std::string(url.substr(0, sep));
+        return origin;
+    origin.scheme = std::string(url.substr(0, sep));
     std::string_view authority = url.substr(sep + 3);
     authority = authority.substr(0, authority.find_first_of("/?#"));
     const auto at = authority.rfind('@');
@@ -33,11 +33,11 @@ UrlParts splitUrl(std::string_view url)
         colon = authority.rfind(':');
     }
     if (colon != std::string_view::npos) {
-        parts.port = std::string(authority.substr(colon + 1));
+        origin.port = std::string(authority.substr(colon + 1));
         authority = authority.substr(0, colon);
     }
-    parts.host = std::string(authority);
-    return parts;
+    origin.host = std::string(authority);
+    return origin;
 }
 
 std::string errorWithNumber(const std::string& text, long number)
@@ -69,10 +69,10 @@ bool isTlsFailure(CURLcode rc)
 
 std::vector<std::string> requestHeaderLines(const HttpRequestSettings& settings)
 {
-    const UrlParts parts = splitUrl(settings.url);
-    std::string host = "Host: " + parts.host;
-    if (!parts.port.empty() && parts.port != "80" && parts.port != "443")
-        host += ":" + parts.port;
+    const UrlOrigin origin = urlOrigin(settings.url);
+    std::string host = "Host: " + origin.host;
+    if (!origin.port.empty() && origin.port != "80" && origin.port != "443")
+        host += ":" + origin.port;
     // "Name;" is libcurl's way of sending a header with an empty value.
     // A line break in the configured agent would end the header line early and let the
     // setting write header lines of its own.

@@ -15,12 +15,12 @@
 namespace curlhttp {
 
 // Scheme, host and port as written in the URL (no case folding: the crawl compares hosts exactly).
-struct UrlParts {
+struct UrlOrigin {
     std::string scheme;
     std::string host;
     std::string port;
 };
-UrlParts splitUrl(std::string_view url);
+UrlOrigin urlOrigin(std::string_view url);
 
 // The request headers in the order the server must see them after the request line:
 // Accept, User-Agent, Host (with ":port" only when the URL names a port other than 80 and 443).
@@ -38,6 +38,5 @@ void readContentFields(const std::vector<std::string>& header, std::string& cont
 
 bool isTlsFailure(CURLcode rc);
 std::string errorWithNumber(const std::string& text, long number);
-
 
 } // namespace curlhttp

@@ -19,7 +19,7 @@ void initCurlOnce()
         throw std::runtime_error(std::string("libcurl could not be initialised: ") + curl_easy_strerror(rc));
 }
 
-void warnMulti(const char* what, CURLMcode rc)
+void warnOnMultiError(const char* what, CURLMcode rc)
 {
     if (rc != CURLM_OK)
         std::fprintf(stderr, "tarnwick: %s: %s\n", what, curl_multi_strerror(rc));
@@ -55,19 +55,19 @@ CurlMulti::CurlMulti(QObject* parent) : QObject(parent)
     m_epollNotifier = new QSocketNotifier(m_epoll, QSocketNotifier::Read, this);
     connect(m_epollNotifier, &QSocketNotifier::activated, this, &CurlMulti::onSocketsReady);
 
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+    m_timeoutTimer.setSingleShot(true);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 CurlMulti::~CurlMulti()
 {
-    m_timer.stop();
+    m_timeoutTimer.stop();
     for (CurlTransfer* t : m_running) {
         if (t->easy)
-            warnMulti("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), t->easy.get()));
+            warnOnMultiError("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), t->easy.get()));
     }
     m_running.clear();
-    m_orphans.clear();
+    m_releasedWhileDriving.clear();
     m_multi.reset(); // may still tell the socket callback to forget sockets
     m_share.reset();
     m_watches.clear();
@@ -105,7 +105,7 @@ bool CurlMulti::start(CurlTransfer& transfer)
         return true;
     }
     const CURLMcode rc = curl_multi_add_handle(m_multi.get(), transfer.easy.get());
-    warnMulti("curl_multi_add_handle", rc);
+    warnOnMultiError("curl_multi_add_handle", rc);
     if (rc != CURLM_OK)
         return false;
     m_running.insert(&transfer);
@@ -120,7 +120,7 @@ void CurlMulti::removeHandle(CurlTransfer* transfer)
         m_pendingStarts.erase(pending); // never handed to libcurl
         return;
     }
-    warnMulti("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), transfer->easy.get()));
+    warnOnMultiError("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), transfer->easy.get()));
 }
 
 void CurlMulti::stop(CurlTransfer& transfer)
@@ -133,7 +133,7 @@ void CurlMulti::stop(CurlTransfer& transfer)
         return;
     }
     removeHandle(&transfer);
-    finish(&transfer, CURLE_ABORTED_BY_CALLBACK);
+    reportFinished(&transfer, CURLE_ABORTED_BY_CALLBACK);
 }
 
 void CurlMulti::release(std::unique_ptr<CurlTransfer> transfer)
@@ -146,7 +146,7 @@ void CurlMulti::release(std::unique_ptr<CurlTransfer> transfer)
     if (!isRunning(*transfer))
         return; // not known to libcurl: free it now
     if (isDriving()) {
-        m_orphans.push_back(std::move(transfer));
+        m_releasedWhileDriving.push_back(std::move(transfer));
         return;
     }
     removeHandle(transfer.get());
@@ -154,11 +154,11 @@ void CurlMulti::release(std::unique_ptr<CurlTransfer> transfer)
 
 int CurlMulti::socketCallback(CURL*, curl_socket_t socket, int what, void* userp, void*)
 {
-    static_cast<CurlMulti*>(userp)->updateSocket(socket, what);
+    static_cast<CurlMulti*>(userp)->watchSocket(socket, what);
     return 0;
 }
 
-void CurlMulti::updateSocket(curl_socket_t socket, int what)
+void CurlMulti::watchSocket(curl_socket_t socket, int what)
 {
     const auto it = m_watches.find(socket);
     if (what == CURL_POLL_REMOVE) {
@@ -224,25 +224,25 @@ int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* userp)
 {
     auto* self = static_cast<CurlMulti*>(userp);
     if (timeoutMs < 0)
-        self->m_timer.stop();
+        self->m_timeoutTimer.stop();
     else
-        self->m_timer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+        self->m_timeoutTimer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
     return 0;
 }
 
 void CurlMulti::drive(curl_socket_t socket, int events)
 {
     int running = 0;
-    ++m_driving;
+    ++m_driveDepth;
     const CURLMcode rc = curl_multi_socket_action(m_multi.get(), socket, events, &running);
-    --m_driving;
+    --m_driveDepth;
     if (rc != CURLM_OK && rc != CURLM_BAD_SOCKET) {
-        warnMulti("curl_multi_socket_action", rc);
+        warnOnMultiError("curl_multi_socket_action", rc);
         failAll(CURLE_FAILED_INIT);
     } else {
         readCompletions();
     }
-    afterDrive();
+    applyDeferredChanges();
 }
 
 void CurlMulti::readCompletions()
@@ -255,16 +255,16 @@ void CurlMulti::readCompletions()
         const CURLcode result = msg->data.result;
         void* priv = nullptr;
         if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv) != CURLE_OK || !priv) {
-            warnMulti("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), easy));
+            warnOnMultiError("curl_multi_remove_handle", curl_multi_remove_handle(m_multi.get(), easy));
             continue;
         }
         auto* transfer = static_cast<CurlTransfer*>(priv);
         removeHandle(transfer);
-        finish(transfer, result);
+        reportFinished(transfer, result);
     }
 }
 
-void CurlMulti::afterDrive()
+void CurlMulti::applyDeferredChanges()
 {
     const std::vector<CurlTransfer*> stops = std::move(m_pendingStops);
     m_pendingStops.clear();
@@ -272,22 +272,22 @@ void CurlMulti::afterDrive()
         if (!isRunning(*t))
             continue; // it completed on its own in this same round
         removeHandle(t);
-        finish(t, CURLE_ABORTED_BY_CALLBACK);
+        reportFinished(t, CURLE_ABORTED_BY_CALLBACK);
     }
-    for (auto& orphan : m_orphans) {
-        if (isRunning(*orphan))
-            removeHandle(orphan.get());
+    for (auto& released : m_releasedWhileDriving) {
+        if (isRunning(*released))
+            removeHandle(released.get());
     }
-    m_orphans.clear();
+    m_releasedWhileDriving.clear();
 
     const std::vector<CurlTransfer*> starts = std::move(m_pendingStarts);
     m_pendingStarts.clear();
     for (CurlTransfer* t : starts) {
         const CURLMcode rc = curl_multi_add_handle(m_multi.get(), t->easy.get());
         if (rc != CURLM_OK) {
-            warnMulti("curl_multi_add_handle", rc);
+            warnOnMultiError("curl_multi_add_handle", rc);
             m_running.erase(t);
-            finish(t, CURLE_FAILED_INIT);
+            reportFinished(t, CURLE_FAILED_INIT);
         }
     }
 }
@@ -297,11 +297,11 @@ void CurlMulti::failAll(CURLcode result)
     const std::vector<CurlTransfer*> all(m_running.begin(), m_running.end());
     for (CurlTransfer* t : all) {
         removeHandle(t);
-        finish(t, result);
+        reportFinished(t, result);
     }
 }
 
-void CurlMulti::finish(CurlTransfer* transfer, CURLcode result)
+void CurlMulti::reportFinished(CurlTransfer* transfer, CURLcode result)
 {
     if (transfer->owner)
         transfer->owner->curlTransferFinished(result);

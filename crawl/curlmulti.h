@@ -81,25 +81,25 @@ public:
 
     bool isRunning(const CurlTransfer& transfer) const;
     // True while curl_multi_socket_action runs, i.e. possibly inside a libcurl callback.
-    bool isDriving() const { return m_driving > 0; }
+    bool isDriving() const { return m_driveDepth > 0; }
     int runningCount() const { return static_cast<int>(m_running.size()); }
 
 private:
     static int socketCallback(CURL* easy, curl_socket_t socket, int what, void* userp, void* socketp);
     static int timerCallback(CURLM* multi, long timeoutMs, void* userp);
-    void updateSocket(curl_socket_t socket, int what);
+    void watchSocket(curl_socket_t socket, int what);
     void onSocketsReady();
     void drive(curl_socket_t socket, int events);
-    void afterDrive();
+    void applyDeferredChanges();
     void readCompletions();
-    void finish(CurlTransfer* transfer, CURLcode result);
+    void reportFinished(CurlTransfer* transfer, CURLcode result);
     void removeHandle(CurlTransfer* transfer);
     void failAll(CURLcode result);
 
     std::unique_ptr<CURLM, CurlMultiDeleter> m_multi;
     std::unique_ptr<CURLSH, CurlShareDeleter> m_share;
     CurlSlistPtr m_connectTo;
-    QTimer m_timer;
+    QTimer m_timeoutTimer;
     // One notifier per socket would cost the event loop a wake-up for every change of what a
     // socket waits for (several per request); the epoll set changes with one call instead,
     // and the event loop polls a single descriptor however many transfers run.
@@ -109,6 +109,6 @@ private:
     std::unordered_set<CurlTransfer*> m_running;
     std::vector<CurlTransfer*> m_pendingStarts;
     std::vector<CurlTransfer*> m_pendingStops;
-    std::vector<std::unique_ptr<CurlTransfer>> m_orphans;
-    int m_driving = 0;
+    std::vector<std::unique_ptr<CurlTransfer>> m_releasedWhileDriving;
+    int m_driveDepth = 0;
 };

@@ -26,7 +26,7 @@ const char* httpStateName(HttpState state);
 
 class HttpClient;
 
-// Events of one request, in the order they occur. onRequestDone comes exactly once per started
+// Events of one request, in the order they occur. httpRequestDone comes exactly once per started
 // request (an aborted one too), always from the event loop, never from inside another event.
 class HttpClientListener {
 public:
@@ -49,11 +49,11 @@ public:
     virtual ~HttpClient() = default;
 
     // Starts the GET; returns at once.
-    virtual void getAsync() = 0;
-    // Ends a request in progress; an idle client only reports onRequestDone.
+    virtual void startGet() = 0;
+    // Ends a request in progress; an idle client only reports httpRequestDone.
     virtual void abort() = 0;
 
-    virtual int ownerId() const = 0;                      // the slot number
+    virtual int ownerId() const = 0;                  // the slot number
     virtual const std::string& url() const = 0;
     virtual std::string protocol() const = 0;         // "http" or "https"
     virtual std::string hostName() const = 0;

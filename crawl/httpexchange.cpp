@@ -1,9 +1,9 @@
-// The handlers of one HTTP exchange: what the controller does on each event of a slot's client,
-// and how a finished exchange becomes a result row.
-#include "crawl/crawlcontroller.h"
+#include "crawl/httpexchange.h"
 
 #include "crawl/linkscope.h"
 #include "crawl/replyheader.h"
+
+#include <set>
 
 namespace {
 
@@ -14,35 +14,34 @@ bool isText(const std::string& contentType)
 
 } // namespace
 
-void CrawlController::onStateChanged(HttpClient& client)
+HttpExchange::HttpExchange(CrawlData& data, CrawlScreen& screen, AdmitUrl admitUrl)
+    : m_data(data)
+    , m_screen(screen)
+    , m_admitUrl(std::move(admitUrl))
 {
-    if (m_screen.diagnosticsOn())
-        refreshStateHistogram();
-    const int number = slotNumberOf(client);
-    // The time-out counts from the end of the name lookup, so a slow resolver is not a dead server.
-    if (number != 0 && client.state() == HttpState::DnsLookupDone)
-        m_data.slot(number).startTick = now();
 }
 
-void CrawlController::onHeaderLine(HttpClient& client, const std::string& line)
+void HttpExchange::onStateChanged(const HttpClient& client, ConnectionSlot& slot, int64_t now)
 {
-    const int number = slotNumberOf(client);
-    if (number == 0 || !startsWithNoCase(line, "location:"))
+    // The time-out counts from the end of the name lookup, so a slow resolver is not a dead server.
+    if (client.state() == HttpState::DnsLookupDone)
+        slot.startTick = now;
+}
+
+void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
+{
+    if (!startsWithNoCase(line, "location:"))
         return;
     const std::string value(trimBlanks(std::string_view(line).substr(line.find(':') + 1)));
     const std::optional<std::string> target = resolveLocation(client.url(), value);
     if (!target)
         return;
-    m_data.slot(number).location = *target;
-    admitDiscoveredUrl(*target);
+    slot.location = *target;
+    m_admitUrl(*target);
 }
 
-void CrawlController::onHeaderEnd(HttpClient& client)
+void HttpExchange::onHeaderEnd(HttpClient& client, ConnectionSlot& slot)
 {
-    const int number = slotNumberOf(client);
-    if (number == 0)
-        return;
-    ConnectionSlot& slot = m_data.slot(number);
     if (slot.stopped)
         return; // already being aborted
     if (isText(client.contentType())) {
@@ -62,17 +61,12 @@ void CrawlController::onHeaderEnd(HttpClient& client)
     client.abort();
 }
 
-void CrawlController::onBodyEnd(HttpClient& client)
+bool HttpExchange::bodyIsPage(const HttpClient& client, const ConnectionSlot& slot)
 {
-    const int number = slotNumberOf(client);
-    if (number == 0)
-        return;
-    const ConnectionSlot& slot = m_data.slot(number);
-    if (!slot.stopped && isText(client.contentType()))
-        readPage(number);
+    return !slot.stopped && isText(client.contentType());
 }
 
-void CrawlController::appendRow(const HttpClient& client, ConnectionSlot& slot)
+void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slot)
 {
     ResultRow& row = m_data.rows.beginAppend();
     row = ResultRow{};
@@ -85,19 +79,22 @@ void CrawlController::appendRow(const HttpClient& client, ConnectionSlot& slot)
     if (!slot.stopped)
         row.reason = !client.reasonPhrase().empty() ? client.reasonPhrase() : fromHeader.reason;
     if (slot.timedOut)
-        row.reason = "Connection TimeOut (set in Options)";
+        row.reason = kTimeoutReason;
     if (slot.notText)
         row.reason = client.reasonPhrase();
     if (slot.attachment) {
-        row.status = 999;
-        row.reason = "File Transfer";
+        row.status = kFileTransferStatus;
+        row.reason = kFileTransferReason;
     }
     if (!slot.isHop && row.status == 200 && isText(row.contentType))
         ++m_data.pagesInSitemap;
-    row.redirectedTo = slot.location.empty() ? std::string("Original URL") : slot.location;
+    if (slot.location.empty())
+        row.redirectedTo = kOriginalUrl;
+    else
+        row.redirectedTo = slot.location;
     row.redirects.assign(1, '0'); // not = "0": g++ 12 warns wrongly (-Wrestrict) at -O3
-    if (stampNewRowTags)
-        stampNewRowTags(row);
+    if (m_stampRowTags)
+        m_stampRowTags(row);
     row.receivedHeader = joinReceivedHeader(client.receivedHeader());
     const int32_t index = m_data.rows.commitAppend();
     m_data.projectModified = true;
@@ -109,7 +106,30 @@ void CrawlController::appendRow(const HttpClient& client, ConnectionSlot& slot)
     }
 }
 
-void CrawlController::admitDiscoveredUrl(const std::string& url)
+void HttpExchange::updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot)
 {
-    admitUrl(m_data, m_screen.stayInPath(), url);
+    const int32_t head = m_data.rows.chainHead(slot.chainId);
+    std::string oldRemainder;
+    if (head >= 0) {
+        ResultRow& headRow = m_data.rows[head];
+        headRow.redirectedTo = client.url();
+        const std::string old = headRow.redirects;
+        headRow.redirects = incrementRedirects(old);
+        const auto blank = old.find(' ');
+        if (blank != std::string::npos)
+            oldRemainder = old.substr(blank + 1);
+        m_screen.refreshGrid();
+    }
+    if (!oldRemainder.empty())
+        return; // already marked as a loop
+
+    m_data.chainUrls.clear();
+    std::set<std::string, CaseLess> distinct;
+    for (const int32_t index : m_data.rows.chainRows(slot.chainId)) {
+        m_data.chainUrls.push_back(m_data.rows[index].url);
+        distinct.insert(m_data.rows[index].url);
+    }
+    if (head >= 0 && distinct.size() != m_data.chainUrls.size())
+        m_data.rows[head].redirects += " Loop";
+    m_screen.refreshGrid();
 }

@@ -1,14 +1,11 @@
-// Page reading: a complete text body goes through the slot's own tokenizer, whose link and
-// title events feed the queue and the slot's title.
 #include "crawl/pagereader.h"
 
 #include "crawl/combineurl.h"
-#include "crawl/crawlcontroller.h"
 #include "html/charsets.h"
+#include "html/htmlparser.h"
 #include "html/textconv.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cstring>
@@ -55,11 +52,11 @@ std::string replaceExact(const std::string& text, std::string_view from, std::st
 std::string pageText(std::string_view body)
 {
     std::string text;
-    pageText(body, text);
+    writePageText(body, text);
     return text;
 }
 
-void pageText(std::string_view body, std::string& text)
+void writePageText(std::string_view body, std::string& text)
 {
     const auto nul = body.find('\0');
     if (nul != std::string_view::npos)
@@ -92,103 +89,113 @@ void pageText(std::string_view body, std::string& text)
     }
 }
 
-void CrawlController::readPage(int slotNumber)
+std::optional<std::string> filterLink(const std::string& pageUrl, const std::string& href,
+                                      const ProjectSettings& settings)
 {
-    ConnectionSlot& slot = m_data.slot(slotNumber);
-    {
-        slot.parsing = true;
-        struct ParsingGuard {
-            ConnectionSlot& slot;
-            ~ParsingGuard() { slot.parsing = false; }
-        } guard{slot};
-        slot.parseScan = m_scanGeneration;
-        // The slot's own buffer: a page read here may pump the event loop, and another slot's
-        // page may be read meanwhile, never this slot's.
-        pageText(slot.body, slot.pageText);
-        slot.parser->parseDocument(slot.pageText);
-    }
-    if (slot.pageText.capacity() > kKeepPageTextBytes)
-        std::string().swap(slot.pageText); // one giant page must not pin its memory in the slot
-    if (slot.donePending)
-        finishDeferredDone(slotNumber);
-}
-
-void CrawlController::finishDeferredDone(int slotNumber)
-{
-    ConnectionSlot& slot = m_data.slot(slotNumber);
-    slot.donePending = false;
-    const HttpClient* client = slot.client.get();
-    // Posted, not called: this runs inside the client's body-ended event.
-    QMetaObject::invokeMethod(
-        this,
-        [this, slotNumber, client] {
-            ConnectionSlot& current = m_data.slot(slotNumber);
-            if (current.client && current.client.get() == client)
-                onRequestDone(*current.client);
-        },
-        Qt::QueuedConnection);
-}
-
-void CrawlController::onLinkFound(HtmlParser& sender, const HtmlLink& link)
-{
-    // Keep the screen and the other clients alive on pages with thousands of links.
-    if (++m_linkCounter > 10) {
-        QCoreApplication::processEvents();
-        m_linkCounter = 0;
-    }
-    const int number = sender.ownerId;
-    if (number < 1 || number > kSlotCount)
-        return;
-    const ConnectionSlot& slot = m_data.slot(number);
-    // An abort or a new scan while this page was being read: its links belong to no scan.
-    if (m_data.abortRequested || slot.parseScan != m_scanGeneration)
-        return;
-
-    std::optional<std::string> combined = combineUrl(slot.url, link.href());
+    std::optional<std::string> combined = combineUrl(pageUrl, href);
     if (!combined)
-        return;
+        return std::nullopt;
     std::string url = std::move(*combined);
     const auto hash = url.find('#');
     if (hash != std::string::npos)
         url.erase(hash);
     if (url.find("&amp;") != std::string::npos)
         url = replaceExact(url, "&amp;", "&");
-    if (m_settings.maxLengthOn && url.size() > static_cast<std::size_t>(m_settings.maxLength))
-        return;
-    if (m_settings.exclusionsOn) {
-        for (const std::string& excluded : m_settings.exclusions) {
+    if (settings.maxLengthOn && url.size() > static_cast<std::size_t>(settings.maxLength))
+        return std::nullopt;
+    if (settings.exclusionsOn) {
+        for (const std::string& excluded : settings.exclusions) {
             if (!excluded.empty() && containsNoCase(url, excluded))
-                return;
+                return std::nullopt;
         }
     }
-    admitDiscoveredUrl(url);
+    return url;
 }
 
-void CrawlController::onTagFound(HtmlParser& sender, const HtmlTag& tag)
+std::string decodeTitle(const std::string& innerText, std::string_view contentType)
 {
-    const HtmlTag* enclosing = tag.enclosing();
-    if (enclosing == nullptr || enclosing->tagName() != "title")
-        return;
-    const int number = sender.ownerId;
-    if (number < 1 || number > kSlotCount)
-        return;
-    ConnectionSlot& slot = m_data.slot(number);
-
     int codePage = 0;
-    if (slot.client) {
-        const std::string& contentType = slot.client->contentType();
-        const auto charset = contentType.find("charset=");
-        if (charset != std::string::npos)
-            codePage = lookupCodePage(std::string_view(contentType).substr(charset + 8));
-    }
-    std::string title = HtmlParser::innerTextOf(tag);
-    if (codePage != 0)
-        title = codePageToUtf8(title, codePage);
+    const auto charset = contentType.find("charset=");
+    if (charset != std::string_view::npos)
+        codePage = lookupCodePage(contentType.substr(charset + 8));
+    std::string title = codePage != 0 ? codePageToUtf8(innerText, codePage) : innerText;
     title = decodeReferencesCp1252(title);
     title = replaceNoCase(title, "&amp;", "&");
     title = replaceNoCase(title, "&apos;", "'");
     title = replaceNoCase(title, "&quot;", "\"");
     title = replaceNoCase(title, "&gt;", ">");
     title = replaceNoCase(title, "&lt;", "<");
-    slot.title = std::move(title);
+    return title;
+}
+
+PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, AdmitUrl admitUrl)
+    : m_data(data)
+    , m_settings(settings)
+    , m_admitUrl(std::move(admitUrl))
+{
+    // The slots keep their tokenizers for the whole run, so a request allocates none.
+    for (int i = 1; i <= kSlotCount; ++i) {
+        auto parser = std::make_unique<HtmlParser>();
+        parser->parseMethod = ParseMethod::All;
+        parser->ownerId = i;
+        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(sender, link); };
+        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(sender, tag); };
+        m_data.slot(i).parser = std::move(parser);
+    }
+}
+
+void PageReader::readPage(ConnectionSlot& slot)
+{
+    {
+        slot.parsing = true;
+        struct ParsingGuard {
+            ConnectionSlot& slot;
+            ~ParsingGuard() { slot.parsing = false; }
+        } guard{slot};
+        slot.parseScan = m_currentScan;
+        // The slot's own buffer: a page read here may pump the event loop, and another slot's
+        // page may be read meanwhile, never this slot's.
+        writePageText(slot.body, slot.pageText);
+        slot.parser->parseDocument(slot.pageText);
+    }
+    if (slot.pageText.capacity() > kKeepPageTextBytes)
+        std::string().swap(slot.pageText); // one giant page must not pin its memory in the slot
+}
+
+ConnectionSlot* PageReader::slotOf(const HtmlParser& sender)
+{
+    const int number = sender.ownerId;
+    if (number < 1 || number > kSlotCount)
+        return nullptr;
+    return &m_data.slot(number);
+}
+
+void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
+{
+    // Keep the screen and the other clients alive on pages with thousands of links.
+    if (++m_linksSinceYield > 10) {
+        QCoreApplication::processEvents();
+        m_linksSinceYield = 0;
+    }
+    const ConnectionSlot* slot = slotOf(sender);
+    if (slot == nullptr)
+        return;
+    // An abort or a new scan while this page was being read: its links belong to no scan.
+    if (m_data.abortRequested || slot->parseScan != m_currentScan)
+        return;
+    if (const std::optional<std::string> url = filterLink(slot->url, link.href(), m_settings))
+        m_admitUrl(*url);
+}
+
+void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
+{
+    const HtmlTag* enclosing = tag.enclosing();
+    if (enclosing == nullptr || enclosing->tagName() != "title")
+        return;
+    ConnectionSlot* slot = slotOf(sender);
+    if (slot == nullptr)
+        return;
+    // A slot always has its client while its page is read; the check only guards the charset.
+    const std::string_view contentType = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
+    slot->title = decodeTitle(HtmlParser::innerTextOf(tag), contentType);
 }

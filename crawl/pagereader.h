@@ -1,11 +1,67 @@
-// Preparing a received body for the tokenizer.
+// Reading a complete text body as a page: the body becomes the page text, the slot's own
+// tokenizer runs over it, every link it finds is resolved, filtered and handed on, and the text
+// of the title element becomes the slot's title.
+//
+// Reading a page pumps the event loop every eleventh link, so that other slots' events, the
+// timers and even a new scan may run in between. The slot's `parsing` flag keeps dispatch off
+// the slot meanwhile, and the links of a page whose scan has ended (an abort, a new scan) are
+// dropped. A page is read only from a posted body-ended event, never inside libcurl.
 #pragma once
 
+#include "crawl/connectionslot.h"
+#include "crawl/crawldata.h"
+#include "settings/projectsettings.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class HtmlLink;
+class HtmlParser;
+class HtmlTag;
 
 // The body as 8-bit lines (CR LF, LF or CR end a line; a NUL ends the text), each followed by
 // CR LF.
 std::string pageText(std::string_view body);
 // The same, written into `text` (replacing its contents), so that a buffer can be reused.
-void pageText(std::string_view body, std::string& text);
+void writePageText(std::string_view body, std::string& text);
+
+// The URL a link found on the page at `pageUrl` is offered as: resolved against the page, cut
+// at "#", every "&amp;" turned into "&", then dropped (nullopt) when longer than the length
+// limit or containing an exclusion (ignoring case), each only while switched on in `settings`.
+std::optional<std::string> filterLink(const std::string& pageUrl, const std::string& href,
+                                      const ProjectSettings& settings);
+
+// The page title as stored from the inner text of the title element: converted to UTF-8 when
+// the content type names a known charset, character references decoded, then the five named
+// references that may remain ("&amp;", "&apos;", "&quot;", "&gt;", "&lt;", any letter case)
+// replaced once more.
+std::string decodeTitle(const std::string& innerText, std::string_view contentType);
+
+class PageReader {
+public:
+    using AdmitUrl = std::function<void(const std::string& url)>;
+
+    // Gives every slot of `data` its own tokenizer, whose events come to this reader.
+    PageReader(CrawlData& data, const ProjectSettings& settings, AdmitUrl admitUrl);
+    PageReader(const PageReader&) = delete;
+    PageReader& operator=(const PageReader&) = delete;
+
+    // A scan starts: links that pages of earlier scans still yield are dropped from now on.
+    void startNewScan() { ++m_currentScan; }
+    // Reads the slot's body as a page; returns once the whole page is read.
+    void readPage(ConnectionSlot& slot);
+
+private:
+    void onLinkFound(const HtmlParser& sender, const HtmlLink& link);
+    void onTagFound(const HtmlParser& sender, const HtmlTag& tag);
+    ConnectionSlot* slotOf(const HtmlParser& sender);
+
+    CrawlData& m_data;
+    const ProjectSettings& m_settings; // read at every link: the filters apply live
+    AdmitUrl m_admitUrl;
+    uint64_t m_currentScan = 0;
+    int m_linksSinceYield = 0;
+};

@@ -6,27 +6,27 @@
 
 bool UrlQueue::contains(std::string_view entry) const
 {
-    return m_sorted.find(entry) != m_sorted.end() || m_pendingKeys.find(entry) != m_pendingKeys.end();
+    return m_sorted.find(entry) != m_sorted.end() || m_shuffledKeys.find(entry) != m_shuffledKeys.end();
 }
 
 bool UrlQueue::add(const std::string& entry)
 {
-    if (m_pendingKeys.find(entry) != m_pendingKeys.end())
+    if (m_shuffledKeys.find(entry) != m_shuffledKeys.end())
         return false;
     return m_sorted.insert(entry).second;
 }
 
 const std::string& UrlQueue::front() const
 {
-    return m_pending.empty() ? *m_sorted.begin() : m_pending.back();
+    return m_shuffled.empty() ? *m_sorted.begin() : m_shuffled.back();
 }
 
 std::string UrlQueue::take()
 {
-    if (!m_pending.empty()) {
-        std::string entry = std::move(m_pending.back());
-        m_pending.pop_back();
-        m_pendingKeys.erase(entry);
+    if (!m_shuffled.empty()) {
+        std::string entry = std::move(m_shuffled.back());
+        m_shuffled.pop_back();
+        m_shuffledKeys.erase(entry);
         return entry;
     }
     auto node = m_sorted.extract(m_sorted.begin());
@@ -36,8 +36,8 @@ std::string UrlQueue::take()
 void UrlQueue::clear()
 {
     m_sorted.clear();
-    m_pending.clear();
-    m_pendingKeys.clear();
+    m_shuffled.clear();
+    m_shuffledKeys.clear();
 }
 
 void UrlQueue::shuffle()
@@ -59,13 +59,13 @@ void UrlQueue::shuffle(uint32_t seed)
     }
     clear();
     for (const std::string& entry : order)
-        m_pendingKeys.insert(entry);
-    m_pending.assign(std::make_move_iterator(order.rbegin()), std::make_move_iterator(order.rend()));
+        m_shuffledKeys.insert(entry);
+    m_shuffled.assign(std::make_move_iterator(order.rbegin()), std::make_move_iterator(order.rend()));
 }
 
 std::vector<std::string> UrlQueue::entries() const
 {
-    std::vector<std::string> out(m_pending.rbegin(), m_pending.rend());
+    std::vector<std::string> out(m_shuffled.rbegin(), m_shuffled.rend());
     out.insert(out.end(), m_sorted.begin(), m_sorted.end());
     return out;
 }

@@ -19,7 +19,7 @@
 // O(log n) or better.
 class UrlQueue {
 public:
-    std::size_t size() const { return m_sorted.size() + m_pending.size(); }
+    std::size_t size() const { return m_sorted.size() + m_shuffled.size(); }
     bool empty() const { return size() == 0; }
     bool contains(std::string_view entry) const;
 
@@ -38,8 +38,8 @@ public:
 
 private:
     std::set<std::string, CaseLess> m_sorted;
-    std::vector<std::string> m_pending;          // shuffled run, entry 0 at the back
-    std::set<std::string, CaseLess> m_pendingKeys;
+    std::vector<std::string> m_shuffled;          // shuffled run, entry 0 at the back
+    std::set<std::string, CaseLess> m_shuffledKeys;
 };
 
 // A set of URLs hashed on the case-folded text; only membership and the count are used.

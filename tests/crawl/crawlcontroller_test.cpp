@@ -6,14 +6,13 @@
 #include <map>
 #include <stdexcept>
 
-
 TEST_F(Crawl, SinglePageScanFinishesWithStatusTexts)
 {
     factory.script(kSite, {FakeReply::page()});
     start(kSite);
     EXPECT_EQ(screen.startCaption, "Abort");
     EXPECT_FALSE(screen.idleEnabled);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
 
     ASSERT_EQ(data().rowCount(), 1);
     EXPECT_EQ(row(0).url, kSite);
@@ -28,10 +27,10 @@ TEST_F(Crawl, SinglePageScanFinishesWithStatusTexts)
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
     EXPECT_EQ(screen.startCaption, "Start");
     EXPECT_TRUE(screen.idleEnabled);
-    EXPECT_EQ(screen.panels[0], "URLs in queue: 0");
-    EXPECT_EQ(screen.panels[1], "Finished URLs: 1  Pages in sitemap:1");
-    EXPECT_EQ(screen.panels[2], "Status: Completed");
-    EXPECT_EQ(screen.panels[3], "Using 10 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ");
+    EXPECT_EQ(screen.panels[kQueuePanel], "URLs in queue: 0");
+    EXPECT_EQ(screen.panels[kProgressPanel], "Finished URLs: 1  Pages in sitemap:1");
+    EXPECT_EQ(screen.panels[kStatusPanel], "Status: Completed");
+    EXPECT_EQ(screen.panels[kSettingsPanel], "Using 10 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ");
     ASSERT_EQ(factory.made.size(), 1u);
 }
 
@@ -66,7 +65,7 @@ TEST_F(Crawl, StartUrlValidation)
         } else {
             ASSERT_EQ(factory.made.size(), 1u);
             EXPECT_EQ(factory.made[0].url, c.requested);
-            ASSERT_TRUE(finish());
+            ASSERT_TRUE(scanEnds());
         }
     }
 }
@@ -92,14 +91,14 @@ TEST_F(Crawl, StartPrefixKeepsThePort)
     EXPECT_EQ(data().startPrefix, "http://site.test:8080/docs/");
     ASSERT_EQ(factory.made.size(), 1u);
     EXPECT_EQ(factory.made[0].url, "http://site.test:8080/docs/page.html?x=1");
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
 }
 
 TEST_F(Crawl, UnsavedProjectPrompt)
 {
     factory.script(kSite, {FakeReply::redirect("http://site.test/b")});
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(data().rowCount(), 3);
     ASSERT_TRUE(data().projectModified);
 
@@ -113,7 +112,7 @@ TEST_F(Crawl, UnsavedProjectPrompt)
     screen.answerYes = false;
     start("http://site.test/other");
     EXPECT_TRUE(controller->scanning());
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(data().rowCount(), 1) << "the old rows are gone";
     EXPECT_EQ(data().visibleRowCount, 1);
     EXPECT_EQ(screen.gridLines, std::vector<int32_t>{0});
@@ -151,7 +150,7 @@ TEST_F(Crawl, DispatchPassArithmetic)
     data().queue.take();
     controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 5u);
-    EXPECT_EQ(controller->activeSlotCount(), 5);
+    EXPECT_EQ(data().activeSlotCount(), 5);
     controller->abortScan();
     drainEvents();
 }
@@ -164,7 +163,7 @@ TEST_F(Crawl, HandOffListScanFetchesEveryUrlOnce)
     data().queue.add("HTTP://A.TEST/");
     data().handOffPending = true;
     controller->startPendingHandOff();
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     std::vector<std::string> fetched = factory.urls();
     std::sort(fetched.begin(), fetched.end());
     EXPECT_EQ(fetched, listed);
@@ -176,7 +175,7 @@ TEST_F(Crawl, RedirectFromTheStartPage)
 {
     factory.script(kSite, {FakeReply::redirect("http://site.test/target")});
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
 
     EXPECT_EQ(data().rowCount(), 3) << "start row, hop row and the target's own row";
     EXPECT_EQ(data().visibleRowCount, 2);
@@ -192,7 +191,7 @@ TEST_F(Crawl, RelativeLocationIsResolvedAgainstTheRequest)
 {
     factory.script("http://site.test:8080/dir/a", {FakeReply::redirect("b")});
     start("http://site.test:8080/dir/a");
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(visibleUrls(), (std::vector<std::string>{"http://site.test:8080/dir/a", "http://site.test:8080/dir/b"}));
     EXPECT_EQ(row(screen.gridLines[0]).redirectedTo, "http://site.test:8080/dir/b");
 }
@@ -204,7 +203,7 @@ TEST_F(Crawl, RedirectLimitEndsTheChain)
     factory.script(kSite, {FakeReply::redirect("http://other.test/b")});
     factory.script("http://other.test/b", {FakeReply::redirect("http://other.test/c")});
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, "http://other.test/b"}));
     EXPECT_EQ(data().rowCount(), 2);
     EXPECT_EQ(row(0).redirectedTo, "http://other.test/b");
@@ -219,7 +218,7 @@ TEST_F(Crawl, RedirectLoopIsMarkedAndFollowedToTheLimit)
     factory.script(kSite, {FakeReply::redirect("http://other.test/b")});
     factory.script("http://other.test/b", {FakeReply::redirect(kSite)});
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, "http://other.test/b", kSite, "http://other.test/b", kSite}));
     EXPECT_EQ(data().rowCount(), 5);
     EXPECT_EQ(data().visibleRowCount, 1);
@@ -236,7 +235,7 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
         factory.script(url, {FakeReply::silent()});
         data().queue.add(url);
     }
-    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && controller->activeSlotCount() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && data().activeSlotCount() == 1; }));
     const int32_t serial = data().requestSerial;
     const int32_t rows = data().rowCount();
 
@@ -244,8 +243,8 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has aborted scan!"});
     EXPECT_EQ(screen.startCaption, "Start");
     EXPECT_TRUE(screen.idleEnabled);
-    EXPECT_EQ(screen.panels[2], "Status: Aborted by user");
-    EXPECT_EQ(controller->activeSlotCount(), 0);
+    EXPECT_EQ(screen.panels[kStatusPanel], "Status: Aborted by user");
+    EXPECT_EQ(data().activeSlotCount(), 0);
     drainEvents();
     EXPECT_EQ(data().rowCount(), rows) << "requests in flight leave no rows";
     EXPECT_EQ(data().requestSerial, serial);
@@ -254,7 +253,7 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
     // A new scan right away is not disturbed by the old clients.
     screen.messages.clear();
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(data().rowCount(), 1);
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has finished!"});
 }
@@ -273,16 +272,17 @@ TEST_F(Crawl, WatchdogTimesOutARequestWithoutHeader)
 {
     settings.timeoutSeconds = 2;
     factory.script(kSite, {FakeReply::silent()});
-    controller->setTimerIntervals(5, 1'000'000);
+    controller->setTimerIntervals(5, kTimerNeverFiresMs);
     start(kSite);
     drainEvents();
-    clock += 1999;
+    const int64_t timeoutMs = settings.timeoutSeconds * 1000;
+    clock += timeoutMs - 1;
     drainEvents();
     EXPECT_EQ(data().rowCount(), 0);
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
 
     clock += 1;
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(data().rowCount(), 1);
     EXPECT_EQ(row(0).status, 0);
     EXPECT_EQ(row(0).reason, "Connection TimeOut (set in Options)");
@@ -298,7 +298,7 @@ TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
     clock += 60'000;
     controller->onWatchdogTick();
     drainEvents();
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
     EXPECT_EQ(data().rowCount(), 0);
     controller->abortScan();
     drainEvents();
@@ -307,19 +307,19 @@ TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
 TEST_F(Crawl, TimedOutSlotStaysBusyUntilItsCompletion)
 {
     // One connection: a second URL must not take the slot before the time-out row is made.
-    make(1);
+    make(/*connections=*/1);
     settings.timeoutSeconds = 1;
     factory.script("http://a.test/", {FakeReply::silent()});
     data().queue.add("http://a.test/");
     controller->runScan();
     data().queue.add("http://b.test/");
     drainEvents();
-    clock += 1000;
+    clock += settings.timeoutSeconds * 1000;
     controller->onWatchdogTick();
-    EXPECT_EQ(controller->activeSlotCount(), 1);
+    EXPECT_EQ(data().activeSlotCount(), 1);
     controller->fillFreeSlots();
     EXPECT_EQ(factory.made.size(), 1u);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(data().rowCount(), 2);
     const ResultRow& timedOut = row(0).url == "http://a.test/" ? row(0) : row(1);
     EXPECT_EQ(timedOut.reason, "Connection TimeOut (set in Options)");
@@ -332,9 +332,9 @@ TEST_F(Crawl, AbortAndContinueRequeuesAndKeepsOneRow)
     data().queue.add(slow);
     controller->runScan();
     drainEvents();
-    controller->onAbortAndContinueTick();
-    EXPECT_EQ(controller->activeSlotCount(), 1) << "the stopped slot stays busy until its completion";
-    ASSERT_TRUE(finish());
+    controller->abortAndContinue();
+    EXPECT_EQ(data().activeSlotCount(), 1) << "the stopped slot stays busy until its completion";
+    ASSERT_TRUE(scanEnds());
 
     const std::vector<std::string> urls = factory.urls();
     EXPECT_EQ(std::count(urls.begin(), urls.end(), slow), 2);
@@ -353,8 +353,8 @@ TEST_F(Crawl, AbortAndContinueOnAHopMakesAHopRow)
     start(kSite);
     ASSERT_TRUE(spinUntil([this] { return factory.made.size() == 2; }));
     drainEvents();
-    controller->onAbortAndContinueTick();
-    ASSERT_TRUE(finish());
+    controller->abortAndContinue();
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(data().rowCount(), 2);
     EXPECT_EQ(row(1).url, "http://other.test/slow");
     EXPECT_EQ(row(1).reason, "");
@@ -373,10 +373,10 @@ TEST_F(Crawl, FinishMessageIsShownOnceWhenACompletionArrivesDuringIt)
         // the end of the scan again.
         data().queue.add("http://site.test/late");
         controller->fillFreeSlots();
-        spinUntil([this] { return controller->activeSlotCount() == 0; });
+        spinUntil([this] { return data().activeSlotCount() == 0; });
     };
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     drainEvents();
     EXPECT_TRUE(reentered);
     EXPECT_EQ(data().rowCount(), 2);
@@ -397,12 +397,12 @@ TEST_F(Crawl, NonTextAndAttachmentRepliesAreCutAfterTheHeader)
     for (const char* url : {"http://a.test/", "http://b.test/", "http://c.test/"})
         data().queue.add(url);
     controller->runScan();
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(data().rowCount(), 3);
     std::map<std::string, const ResultRow*> byUrl;
     for (int32_t i = 0; i < 3; ++i)
         byUrl[row(i).url] = &row(i);
-    EXPECT_EQ(byUrl["http://a.test/"]->status, 999);
+    EXPECT_EQ(byUrl["http://a.test/"]->status, kFileTransferStatus);
     EXPECT_EQ(byUrl["http://a.test/"]->reason, "File Transfer");
     EXPECT_EQ(screen.caption, "");
     EXPECT_EQ(byUrl["http://b.test/"]->status, 200);
@@ -421,7 +421,7 @@ TEST_F(Crawl, StatusAndReasonFallBackToTheReceivedHeader)
     odd.header[0] = "ICY 203 Odd Reply";
     factory.script(kSite, {odd});
     start(kSite);
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     EXPECT_EQ(row(0).status, 203);
     EXPECT_EQ(row(0).reason, "Odd Reply");
 }
@@ -432,11 +432,12 @@ TEST_F(Crawl, DiagnosticsListActiveUrlsAndStates)
     factory.script(kSite, {FakeReply::silent()});
     start(kSite);
     drainEvents();
-    controller->listActiveUrls();
+    controller->status().listActiveUrls();
     EXPECT_EQ(screen.activeUrls, std::vector<std::string>{"WaitingHeader   http://site.test/"});
-    ASSERT_EQ(screen.histogram.size(), 11u);
-    EXPECT_EQ(screen.histogram[0], "Ready  199");
-    EXPECT_EQ(screen.histogram[5], "WaitingHeader  1");
+    // One line per client state, in the order of HttpState; slots without a client count as Ready.
+    ASSERT_EQ(screen.histogram.size(), static_cast<size_t>(kHttpStateCount));
+    EXPECT_EQ(screen.histogram[static_cast<size_t>(HttpState::Ready)], "Ready  " + std::to_string(kSlotCount - 1));
+    EXPECT_EQ(screen.histogram[static_cast<size_t>(HttpState::WaitingHeader)], "WaitingHeader  1");
     controller->abortScan();
     drainEvents();
 }

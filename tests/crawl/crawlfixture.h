@@ -13,6 +13,8 @@
 #include <vector>
 
 inline const std::string kSite = "http://site.test/";
+// A timer interval no test waits out: timers tick only when a test calls their handler.
+inline constexpr int kTimerNeverFiresMs = 1'000'000;
 
 // A controller over a recording screen and scripted clients; timers tick only when told.
 class Crawl : public ::testing::Test {
@@ -25,8 +27,7 @@ protected:
         WorkingSettings working;
         working.connections = connections;
         controller->setWorkingSettings(working);
-        // Timers never fire on their own; tests tick them explicitly.
-        controller->setTimerIntervals(1'000'000, 1'000'000);
+        controller->setTimerIntervals(kTimerNeverFiresMs, kTimerNeverFiresMs);
         controller->setTickSource([this] { return clock; });
     }
 
@@ -36,7 +37,8 @@ protected:
         controller->startOrAbortScan();
     }
 
-    bool finish() { return spinUntil([this] { return !controller->scanning(); }); }
+    // Runs the event loop until the scan is over; false when it still runs after the wait.
+    bool scanEnds() { return spinUntil([this] { return !controller->scanning(); }); }
 
     CrawlData& data() { return controller->data(); }
     const ResultRow& row(int32_t i) { return data().rows[i]; }

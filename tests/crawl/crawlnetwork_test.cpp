@@ -24,7 +24,7 @@ protected:
         screen.startUrl = url;
         controller->startOrAbortScan();
     }
-    bool finish(int timeoutMs = 15000) { return spinUntil([this] { return !controller->scanning(); }, timeoutMs); }
+    bool scanEnds(int timeoutMs = 15000) { return spinUntil([this] { return !controller->scanning(); }, timeoutMs); }
 
     const ResultRow* rowOf(const std::string& url)
     {
@@ -59,7 +59,7 @@ TEST_F(NetworkCrawl, CrawlsASmallSite)
     server.setReply("/logo.png", image);
     server.setRedirect("/old", "/a.html");
     start(server.url("/"));
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
 
     const CrawlData& data = controller->data();
     EXPECT_EQ(data.visibleRowCount, 6);
@@ -92,7 +92,7 @@ TEST_F(NetworkCrawl, SilentServerTimesOut)
     silent.delayMs = 30000;
     server.setReply("/", silent);
     start(server.url("/"));
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(controller->data().rowCount(), 1);
     const ResultRow& row = controller->data().rows[0];
     EXPECT_EQ(row.status, 0);
@@ -114,7 +114,7 @@ TEST_F(NetworkCrawl, AbortWithRequestsInFlightLeavesNoRows)
     // The next scan runs normally.
     server.setPage("/next", "<title>Next</title>");
     start(server.url("/next"));
-    ASSERT_TRUE(finish());
+    ASSERT_TRUE(scanEnds());
     ASSERT_EQ(controller->data().rowCount(), 1);
     EXPECT_EQ(controller->data().rows[0].title, "Next");
 }

@@ -112,7 +112,7 @@ TEST(CurlHttpTest, ContentFields)
     }
 }
 
-TEST(CurlHttpTest, UrlParts)
+TEST(CurlHttpTest, OriginIsSchemeHostAndPortAsWritten)
 {
     struct Row {
         const char* url;
@@ -129,10 +129,10 @@ TEST(CurlHttpTest, UrlParts)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
-        const auto parts = curlhttp::splitUrl(row.url);
-        EXPECT_EQ(parts.scheme, row.scheme);
-        EXPECT_EQ(parts.host, row.host);
-        EXPECT_EQ(parts.port, row.port);
+        const curlhttp::UrlOrigin origin = curlhttp::urlOrigin(row.url);
+        EXPECT_EQ(origin.scheme, row.scheme);
+        EXPECT_EQ(origin.host, row.host);
+        EXPECT_EQ(origin.port, row.port);
     }
 }
 

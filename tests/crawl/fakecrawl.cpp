@@ -68,7 +68,7 @@ void FakeClient::setState(HttpState state)
     m_listener.httpStateChanged(*this);
 }
 
-void FakeClient::getAsync()
+void FakeClient::startGet()
 {
     m_state = HttpState::NotConnected;
     QTimer::singleShot(0, this, [this] {

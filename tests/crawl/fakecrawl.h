@@ -86,7 +86,7 @@ public:
     FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body, HttpClientListener& listener,
                FakeReply reply);
 
-    void getAsync() override;
+    void startGet() override;
     void abort() override;
     int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
@@ -121,6 +121,33 @@ private:
     std::vector<std::string> m_header;
     bool m_aborted = false;
     bool m_donePosted = false;
+};
+
+// A client frozen in one moment of its request: every reading is a field the test sets, and it
+// raises no events. For the parts that only read a client (the exchange rules, the status texts).
+class StubClient : public HttpClient {
+public:
+    void startGet() override {}
+    void abort() override { ++aborts; }
+    int ownerId() const override { return owner; }
+    const std::string& url() const override { return requestUrl; }
+    std::string protocol() const override { return "http"; }
+    std::string hostName() const override { return {}; }
+    HttpState state() const override { return currentState; }
+    int statusCode() const override { return status; }
+    const std::string& reasonPhrase() const override { return reason; }
+    const std::string& contentType() const override { return type; }
+    int64_t contentLength() const override { return -1; }
+    const std::vector<std::string>& receivedHeader() const override { return header; }
+
+    int owner = 1;
+    std::string requestUrl = "http://site.test/";
+    HttpState currentState = HttpState::Ready;
+    int status = 0;
+    std::string reason;
+    std::string type;
+    std::vector<std::string> header;
+    int aborts = 0;
 };
 
 // Replies by URL (a list per URL is consumed in order, its last entry repeating); URLs without

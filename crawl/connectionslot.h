@@ -1,5 +1,5 @@
 // A connection slot: one of the 200 fixed places a request runs in, with its client, receive
-// buffer and the flags the controller and the exchange handlers share.
+// buffer, tokenizer and the flags that the controller, the exchange and the page reader share.
 #pragma once
 
 #include "crawl/httpclient.h"
@@ -26,7 +26,7 @@ struct ConnectionSlot {
     bool timedOut = false;
     std::string body;       // receive buffer, filled by the client
     std::string pageText;   // the body prepared for the tokenizer; kept to reuse its memory
-    std::unique_ptr<HtmlParser> parser; // the slot's own tokenizer; its ownerId is the slot number
+    std::unique_ptr<HtmlParser> parser; // the slot's own tokenizer; its owner id is the slot number
 
     // A completion that arrived while the body was still being parsed; handled when the
     // parse ends, so that a page's links are queued before its row is made.

@@ -1,0 +1,25 @@
+// The crawl as the user follows it: the four status-bar texts, and in diagnostics mode the
+// client-state histogram and the "Active URLs" list. It reads the shared crawl state and writes
+// only the screen and the status word.
+#pragma once
+
+#include "crawl/crawldata.h"
+#include "crawl/crawlscreen.h"
+#include "settings/projectsettings.h"
+
+class CrawlStatus {
+public:
+    CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSettings& settings);
+
+    // Rewrites the four panels; while requests run, the status word becomes "N streams running".
+    void refresh();
+    // The "Active URLs" list: state and URL of every used slot's client, sorted by state name.
+    void listActiveUrls() const;
+    // One line per client state with the number of the 200 slots in it.
+    void refreshStateHistogram() const;
+
+private:
+    CrawlData& m_data;
+    CrawlScreen& m_screen;
+    const ProjectSettings& m_settings;
+};

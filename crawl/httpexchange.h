@@ -1,0 +1,60 @@
+// The rules of a request's HTTP exchange: what each event of a slot's client does to the slot
+// (the watchdog clock, a redirect target, the cut-off of non-text replies and attachments,
+// whether the body is read as a page), and how the finished request becomes a result row.
+//
+// The controller finds the slot of a client and hands both in; the exchange never starts,
+// dispatches or ends a request of its own accord, and it reaches the queue only through the
+// admission callback.
+#pragma once
+
+#include "crawl/connectionslot.h"
+#include "crawl/crawldata.h"
+#include "crawl/crawlscreen.h"
+#include "crawl/httpclient.h"
+#include "crawl/row.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// What a row says about a request that the program cut short.
+inline constexpr int32_t kFileTransferStatus = 999;
+inline constexpr std::string_view kFileTransferReason = "File Transfer";
+inline constexpr std::string_view kTimeoutReason = "Connection TimeOut (set in Options)";
+// "Redirected to" of a row whose reply named no redirect target.
+inline constexpr std::string_view kOriginalUrl = "Original URL";
+
+class HttpExchange {
+public:
+    using AdmitUrl = std::function<void(const std::string& url)>;
+    using RowTagStamp = std::function<void(ResultRow& row)>;
+
+    // `admitUrl` offers a redirect target to the queue.
+    HttpExchange(CrawlData& data, CrawlScreen& screen, AdmitUrl admitUrl);
+
+    // Writes the sitemap tags of a row as it is appended; rows keep empty tags without it.
+    void setRowTagStamp(RowTagStamp stamp) { m_stampRowTags = std::move(stamp); }
+
+    // The watchdog's clock restarts when the name lookup is done.
+    void onStateChanged(const HttpClient& client, ConnectionSlot& slot, int64_t now);
+    // A "location:" line: the absolute target is kept for the row and offered to the queue.
+    void onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
+    // Aborts a reply whose content type lacks "text", or that is announced as an attachment.
+    void onHeaderEnd(HttpClient& client, ConnectionSlot& slot);
+    // Body end: whether the body is a text body that was not cut short, to be read as a page.
+    static bool bodyIsPage(const HttpClient& client, const ConnectionSlot& slot);
+
+    // Appends the row of a finished request; an ordinary request's row becomes a grid line as
+    // well, a hop's row stays hidden. Counts a sitemap page and marks the project modified.
+    void appendRow(const HttpClient& client, const ConnectionSlot& slot);
+    // A hop of the slot's chain completed: the chain's head row shows it as the last target,
+    // counts it and is marked " Loop" once a URL recurs in the chain.
+    void updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot);
+
+private:
+    CrawlData& m_data;
+    CrawlScreen& m_screen;
+    AdmitUrl m_admitUrl;
+    RowTagStamp m_stampRowTags;
+};

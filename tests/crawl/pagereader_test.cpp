@@ -1,0 +1,271 @@
+// Page reading: the page text, the link filter and the title on their own, the reader's
+// re-entrancy rules with a hand-made slot, and link discovery through a whole scan.
+#include "crawl/pagereader.h"
+
+#include "crawlfixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(PageText, LinesJoinedWithCrLfAndEndingAtNul)
+{
+    struct Case {
+        std::string body;
+        std::string text;
+    } const cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\n"},
+        {"a\r\rb", "a\r\n\r\nb\r\n"},
+        {"a\n\r\nb\r", "a\r\n\r\nb\r\n"},
+        {"\r\n\n", "\r\n\r\n"},
+        {std::string("a\nb\0c\nd", 7), "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(pageText(c.body), c.text);
+    }
+}
+
+TEST(FilterLink, ResolvedCutCleanedThenFiltered)
+{
+    ProjectSettings filters;
+    filters.maxLengthOn = true;
+    filters.maxLength = 30;
+    filters.exclusionsOn = true;
+    filters.exclusions = {"", "PRIVATE"}; // an empty exclusion excludes nothing
+    const std::string page = "http://site.test/dir/"; // 21 characters
+    struct Case {
+        const char* href;
+        const char* offered; // nullptr: dropped
+    } const cases[] = {
+        {"a.html", "http://site.test/dir/a.html"},
+        {"a.html#top", "http://site.test/dir/a.html"},
+        {"q?a=1&amp;b=2", "http://site.test/dir/q?a=1&b=2"},
+        {"q?a&amp;amp;b", "http://site.test/dir/q?a&amp;b"}, // one pass, never rescanned
+        // The length limit applies to the URL as offered: without its fragment, "&amp;" shortened.
+        {"123456789#a-long-fragment", "http://site.test/dir/123456789"},
+        {"1234567890", nullptr},
+        {"q?&amp;&amp;", "http://site.test/dir/q?&&"},
+        {"private", nullptr},
+        {"/Private.html", nullptr},
+        {"mailto:me@site.test", nullptr},
+        {"http://other.test/", "http://other.test/"}, // scope is the admission's business
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.href);
+        const std::optional<std::string> offered = filterLink(page, c.href, filters);
+        ASSERT_EQ(offered.has_value(), c.offered != nullptr) << offered.value_or(std::string());
+        if (c.offered) {
+            EXPECT_EQ(*offered, c.offered);
+        }
+    }
+
+    // Switched off, neither filter drops anything.
+    filters.maxLengthOn = false;
+    filters.exclusionsOn = false;
+    EXPECT_EQ(filterLink(page, "private/a-rather-long-name.html", filters).value_or(std::string()),
+              "http://site.test/dir/private/a-rather-long-name.html");
+}
+
+TEST(DecodeTitle, CharsetThenReferences)
+{
+    struct Case {
+        const char* innerText;
+        const char* contentType;
+        const char* title;
+    } const cases[] = {
+        {"Tom &amp;amp; Jerry", "text/html", "Tom & Jerry"}, // decoded, then once more
+        {"A &quot;B&quot; &LT;C&gt; &apos;d&apos;", "text/html", "A \"B\" <C> 'd'"},
+        {"\xcc\xe8\xf0", "text/html; charset=windows-1251", "\xd0\x9c\xd0\xb8\xd1\x80"},
+        {"Caf\xe9", "text/html", "Caf\xe9"}, // no charset: the bytes stay
+        {"Caf\xe9", "", "Caf\xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.innerText);
+        EXPECT_EQ(decodeTitle(c.innerText, c.contentType), c.title);
+    }
+}
+
+// A page reader over slots made by hand: no controller, no client.
+class PageReaderTest : public ::testing::Test {
+protected:
+    ConnectionSlot& pageWithLinks(int links)
+    {
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = "http://site.test/";
+        slot.title.clear();
+        slot.body.clear();
+        for (int i = 0; i < links; ++i)
+            slot.body += "<a href=\"/p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+        slot.body += "<title>The title</title>";
+        return slot;
+    }
+
+    static constexpr int kSlot = 3;
+    CrawlData data;
+    ProjectSettings settings;
+    std::vector<std::string> admitted;
+    std::function<void()> onAdmit;
+    PageReader reader{data, settings, [this](const std::string& url) {
+                          admitted.push_back(url);
+                          if (onAdmit)
+                              onAdmit();
+                      }};
+};
+
+TEST_F(PageReaderTest, EverySlotHasItsOwnTokenizer)
+{
+    for (int i = 1; i <= kSlotCount; ++i) {
+        ASSERT_NE(data.slot(i).parser, nullptr);
+        EXPECT_EQ(data.slot(i).parser->ownerId, i);
+    }
+}
+
+TEST_F(PageReaderTest, SlotIsMarkedParsingOnlyWhileItsPageIsRead)
+{
+    reader.startNewScan();
+    ConnectionSlot& slot = pageWithLinks(2);
+    std::vector<bool> parsingSeen;
+    onAdmit = [&] { parsingSeen.push_back(slot.parsing); };
+    reader.readPage(slot);
+    EXPECT_EQ(parsingSeen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(slot.parsing);
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/p0", "http://site.test/p1"}));
+    EXPECT_EQ(slot.title, "The title");
+}
+
+TEST_F(PageReaderTest, LinksOfAPageWhoseScanEndedAreDropped)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PageReader&, CrawlData&)> endScan;
+    } const cases[] = {
+        {"abort", [](PageReader&, CrawlData& crawl) { crawl.abortRequested = true; }},
+        {"new scan", [](PageReader& pageReader, CrawlData&) { pageReader.startNewScan(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.abortRequested = false;
+        admitted.clear();
+        reader.startNewScan();
+        ConnectionSlot& slot = pageWithLinks(30);
+        // The scan ends while the page yields to the event loop, after its first links.
+        onAdmit = [&] {
+            if (admitted.size() == 5)
+                c.endScan(reader, data);
+        };
+        reader.readPage(slot);
+        EXPECT_EQ(admitted.size(), 5u);
+        EXPECT_EQ(slot.title, "The title") << "the page itself is still read to its end";
+    }
+}
+
+TEST_F(Crawl, LinksOfAPageAreResolvedCleanedAndAdmitted)
+{
+    factory.script("http://site.test/dir/", {FakeReply::page(R"(
+        <a href="page.html#top">1</a>
+        <a href="page.html">again</a>
+        <a href="/Dir/PAGE.HTML">case</a>
+        <a href="q?a=1&amp;b=2">query</a>
+        <a href="../up.html">up</a>
+        <a href="sp ace.html">blank</a>
+        <a href="http://other.test/">elsewhere</a>
+        <a href="mailto:me@site.test">mail</a>
+        <a>no href</a>
+        <A HREF="Upper.html">upper</A>)")});
+    start("http://site.test/dir/");
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{
+                                   "http://site.test/dir/",
+                                   "http://site.test/dir/Upper.html",
+                                   "http://site.test/dir/page.html",
+                                   "http://site.test/dir/q?a=1&b=2",
+                                   "http://site.test/dir/sp%20ace.html",
+                                   "http://site.test/up.html",
+                               }));
+}
+
+TEST_F(Crawl, StayInPathAndLiveFilters)
+{
+    screen.stayInPathOn = true;
+    settings.maxLengthOn = true;
+    settings.maxLength = 30;
+    settings.exclusionsOn = true;
+    settings.exclusions = {"", "PRIVATE"};
+    factory.script("http://site.test/dir/", {FakeReply::page(R"(
+        <a href="in.html">in</a>
+        <a href="/out.html">out of path</a>
+        <a href="a-rather-long-name.html">too long</a>
+        <a href="private/x.html">excluded</a>)")});
+    start("http://site.test/dir/");
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{"http://site.test/dir/", "http://site.test/dir/in.html"}));
+}
+
+TEST_F(Crawl, ManyLinksYieldToTheEventLoopAndTheRowWaitsForTheParse)
+{
+    // The completion of the page is delivered while its parse yields; the row must still carry
+    // the title that follows the links, and every link must be queued.
+    std::string body = "<html><body>";
+    for (int i = 0; i < 40; ++i)
+        body += "<a href=\"/p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
+    body += "<title>Late title</title></body></html>";
+    factory.script(kSite, {FakeReply::page(body)});
+    start(kSite);
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(factory.made.size(), 41u);
+    ASSERT_NE(rowOf(kSite), nullptr);
+    EXPECT_EQ(rowOf(kSite)->title, "Late title");
+    EXPECT_EQ(data().visibleRowCount, 41);
+    EXPECT_EQ(count("Tarnwick has finished!"), 1);
+}
+
+TEST_F(Crawl, Titles)
+{
+    struct Case {
+        const char* contentType;
+        std::string page;
+        std::string title;
+    } const cases[] = {
+        {"text/html", "<title>Tom &amp;amp; Jerry</title>", "Tom & Jerry"},
+        {"text/html", "<title>A &quot;B&quot; &LT;C&gt; &apos;d&apos;</title>", "A \"B\" <C> 'd'"},
+        {"text/html", "<TITLE>Upper</TITLE>", ""},
+        {"text/html", "<title>First</title><title>Second</title>", "Second"},
+        {"text/html; charset=windows-1251", "<title>\xcc\xe8\xf0</title>", "\xd0\x9c\xd0\xb8\xd1\x80"},
+        {"text/html", "<title>Caf\xe9</title>", "Caf\xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        screen = FakeScreen();
+        make();
+        FakeReply reply = FakeReply::page(c.page);
+        reply.contentType = c.contentType;
+        factory.script(kSite, {reply});
+        start(kSite);
+        ASSERT_TRUE(scanEnds());
+        ASSERT_EQ(data().rowCount(), 1);
+        EXPECT_EQ(row(0).title, c.title);
+    }
+}
+
+TEST_F(Crawl, StoppedAndNonTextBodiesAreNotParsed)
+{
+    FakeReply image = FakeReply::typed("image/gif");
+    image.body = R"(<a href="/hidden">x</a>)";
+    factory.script(kSite, {image});
+    start(kSite);
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(factory.made.size(), 1u);
+}
+
+TEST_F(Crawl, ErrorPagesAreParsedButNotCounted)
+{
+    factory.script(kSite, {FakeReply::page(R"(<a href="/found">x</a>)", 404, "Not Found")});
+    start(kSite);
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{kSite, "http://site.test/found"}));
+    EXPECT_EQ(data().pagesInSitemap, 1);
+    EXPECT_EQ(rowOf(kSite)->status, 404);
+}
