@@ -75,12 +75,8 @@ std::string joinLines(const std::vector<std::string>& lines)
 std::vector<std::string> loadListFromFile(const std::filesystem::path& path)
 {
     const std::string text = readWholeFile(path);
-    std::vector<std::string> lines;
-    LineCursor cursor(text);
-    std::string_view line;
-    while (cursor.next(line))
-        lines.emplace_back(line);
-    return lines;
+    const std::vector<std::string_view> views = splitLines(text);
+    return {views.begin(), views.end()};
 }
 
 void saveListToFile(const std::vector<std::string>& list, const std::filesystem::path& path)

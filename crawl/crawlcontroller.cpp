@@ -21,18 +21,6 @@ int64_t steadyMilliseconds()
         .count();
 }
 
-std::string replaceBlanks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == ' ')
-            out += "%20";
-        else
-            out += c;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -104,7 +92,7 @@ void CrawlController::startScan()
 {
     const std::string trimmed(trimBlanks(m_screen.startUrlText()));
     m_screen.setStartUrlText(trimmed);
-    const std::string url = replaceBlanks(trimmed);
+    const std::string url = blanksAsPercent20(trimmed);
 
     const UriParts parts = splitUri(url);
     if (parts.scheme != "http" && parts.scheme != "https") {

@@ -21,17 +21,7 @@ std::string withoutFirstWww(std::string_view host)
 
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
 {
-    if (url.find(' ') != std::string::npos) {
-        std::string spaced;
-        spaced.reserve(url.size() + 8);
-        for (char c : url) {
-            if (c == ' ')
-                spaced += "%20";
-            else
-                spaced += c;
-        }
-        url = std::move(spaced);
-    }
+    url = blanksAsPercent20(std::move(url));
 
     const std::string_view host = uriHost(url);
     // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan

@@ -69,7 +69,7 @@ bool isSlash(char c)
 
 } // namespace
 
-std::string_view uriHost(std::string_view url)
+std::string_view uriAuthority(std::string_view url)
 {
     // Backslashes count as slashes, as in splitUri.
     std::size_t separator = std::string_view::npos;
@@ -86,7 +86,28 @@ std::string_view uriHost(std::string_view url)
     const auto at = authority.rfind('@');
     if (at != std::string_view::npos)
         authority.remove_prefix(at + 1);
+    return authority;
+}
+
+std::string_view uriHost(std::string_view url)
+{
+    const std::string_view authority = uriAuthority(url);
     return authority.substr(0, authority.find(':'));
+}
+
+std::string blanksAsPercent20(std::string text)
+{
+    if (text.find(' ') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string uriPrefix(const UriParts& parts)

@@ -22,6 +22,12 @@ UriParts splitUri(const std::string& url);
 
 // splitUri(url).host without building the other parts: a view into `url`.
 std::string_view uriHost(std::string_view url);
+// The host with ":port" when the URL gives one (user name and password left out): a view into
+// `url`, empty without "://".
+std::string_view uriAuthority(std::string_view url);
+
+// Every blank as "%20", the one character the crawl encodes in a URL it is handed.
+std::string blanksAsPercent20(std::string text);
 
 // Scheme, "://", host, ":" and port when a port was given, path, document, query: the URL
 // without user name, password or fragment.

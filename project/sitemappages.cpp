@@ -1,6 +1,7 @@
 #include "project/sitemappages.h"
 
 #include "base/asciitext.h"
+#include "crawl/urisplit.h"
 
 #include <algorithm>
 #include <map>
@@ -89,11 +90,7 @@ std::string urlOrigin(std::string_view url)
     const auto separator = url.find("://");
     if (separator == std::string_view::npos)
         return {};
-    std::string_view authority = url.substr(separator + 3);
-    authority = authority.substr(0, std::min(authority.find_first_of("/?#\\"), authority.size()));
-    const auto at = authority.rfind('@');
-    if (at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
+    std::string_view authority = uriAuthority(url);
     if (!authority.empty() && authority.back() == ':')
         authority.remove_suffix(1);
     std::string origin = asciiLower(url.substr(0, separator + 3));
