@@ -30,9 +30,13 @@ AboutWindow::AboutWindow(const std::string& productPageUrl, QWidget* parent)
     bold.setBold(true);
     name->setFont(bold);
 
+    auto* purpose = new QLabel(QStringLiteral("Crawls one web site and writes its sitemaps."), this);
+    purpose->setWordWrap(true);
+
     auto* texts = new QVBoxLayout;
     texts->setSpacing(12);
     texts->addWidget(name);
+    texts->addWidget(purpose);
     if (!m_productPageUrl.isEmpty()) {
         texts->addWidget(new QLabel(QStringLiteral("More software, contact, tech support:"), this));
         m_link = new QLabel(m_productPageUrl, this);

@@ -466,16 +466,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        // Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics. An X server takes
-        // Ctrl+Alt+F9 for itself (it switches to virtual terminal 9), so Ctrl+Shift+F9 does too.
-        const bool chord = (mods & Qt::ControlModifier) && (mods & (Qt::AltModifier | Qt::ShiftModifier));
-        if (key->key() == Qt::Key_F9 && chord && !key->isAutoRepeat() && widget && widget->window() == this) {
-            guarded([this] { toggleDiagnostics(); });
-            return true;
+        if (key->key() == Qt::Key_F9 && !key->isAutoRepeat() && widget && widget->window() == this) {
+            // Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics when F9 comes up. An X
+            // server takes Ctrl+Alt+F9 for itself (it switches to virtual terminal 9), so
+            // Ctrl+Shift+F9 does too. Hands that let go of the modifiers before F9 count as well.
+            const Qt::KeyboardModifiers mods = key->modifiers();
+            const bool chord = (mods & Qt::ControlModifier) && (mods & (Qt::AltModifier | Qt::ShiftModifier));
+            if (press) {
+                m_diagnosticsChordDown = chord;
+                return QMainWindow::eventFilter(watched, event);
+            }
+            const bool toggle = chord || m_diagnosticsChordDown;
+            m_diagnosticsChordDown = false;
+            if (toggle) {
+                guarded([this] { toggleDiagnostics(); });
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

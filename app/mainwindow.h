@@ -154,6 +154,7 @@ private:
     std::unique_ptr<GridModel> m_grid;
     std::unique_ptr<ProjectCommands> m_commands;
     bool m_diagnosticsOn = false;
+    bool m_diagnosticsChordDown = false; // F9 went down with the diagnostics chord
     bool m_shownOnce = false;
 
     CrawlerPanelWidget* m_crawler = nullptr;

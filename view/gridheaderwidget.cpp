@@ -14,10 +14,10 @@ void GridHeaderWidget::initStyleOptionForIndex(QStyleOptionHeader* option, int l
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     if (logicalIndex != m_hotSection)
         return;
-    // Not every style draws State_MouseOver on a header; a lighter face shows it in all of them.
+    // Not every style draws State_MouseOver on a header; a tinted face shows it in all of them.
     option->state |= QStyle::State_MouseOver;
-    option->palette.setColor(QPalette::Button, option->palette.color(QPalette::Button).lighter(112));
-    option->palette.setColor(QPalette::Window, option->palette.color(QPalette::Window).lighter(112));
+    option->palette.setColor(QPalette::Button, kHotFace);
+    option->palette.setColor(QPalette::Window, kHotFace);
 }
 
 void GridHeaderWidget::mouseMoveEvent(QMouseEvent* event)

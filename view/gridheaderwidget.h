@@ -2,12 +2,17 @@
 // since its click sorts the grid.
 #pragma once
 
+#include <QColor>
 #include <QHeaderView>
 
 class GridHeaderWidget final : public QHeaderView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GridHeaderWidget)
 public:
+    // Face of the section under the mouse: the tint of the grid's line under the mouse, a
+    // shade deeper so that it shows on a header's gradient.
+    static inline const QColor kHotFace{214, 231, 250};
+
     explicit GridHeaderWidget(QWidget* parent);
 
     int hotSection() const { return m_hotSection; }

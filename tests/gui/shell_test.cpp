@@ -144,6 +144,15 @@ TEST_F(GuiTest, CtrlAltF9AndCtrlShiftF9ToggleDiagnosticsAndOtherChordsDoNothing)
             QTest::keyRelease(w.gridWidget(), Qt::Key_F9, chord.modifiers);
             EXPECT_EQ(shown(), hidden);
         }
+        // Modifiers let go before F9: the chord still counts, once.
+        QTest::keyPress(target, Qt::Key_F9, chord.modifiers);
+        QTest::keyRelease(target, Qt::Key_F9, Qt::NoModifier);
+        EXPECT_EQ(shown(), chord.toggles ? std::vector<bool>(4, true) : hidden);
+        QTest::keyPress(target, Qt::Key_F9, Qt::NoModifier);
+        QTest::keyRelease(target, Qt::Key_F9, Qt::NoModifier);
+        EXPECT_EQ(shown(), chord.toggles ? std::vector<bool>(4, true) : hidden);
+        if (chord.toggles)
+            w.toggleDiagnostics();
     }
 }
 
