@@ -1,7 +1,10 @@
-// The About window: program name and version, and a link to the maker's product page.
+// The About window: program icon, name and version, and a link to the project's web page when
+// one is configured.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
 
 class QLabel;
 
@@ -9,9 +12,10 @@ class AboutWindow final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AboutWindow)
 public:
-    explicit AboutWindow(QWidget* parent);
+    // An empty address shows neither the link nor the line that introduces it.
+    AboutWindow(const std::string& productPageUrl, QWidget* parent);
 
-    QLabel* linkLabel() const { return m_link; }
+    QLabel* linkLabel() const { return m_link; } // null without an address
 
 protected:
     // Any key closes the window.
@@ -21,5 +25,6 @@ protected:
 private:
     void setLinkColour(const QColor& colour);
 
+    QString m_productPageUrl;
     QLabel* m_link = nullptr;
 };

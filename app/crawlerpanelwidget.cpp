@@ -10,7 +10,9 @@ CrawlerPanelWidget::CrawlerPanelWidget(QWidget* parent)
     : QGroupBox(QStringLiteral("Crawler"), parent)
 {
     m_startUrl = new QLineEdit(this);
-    m_startUrl->setMinimumWidth(320);
+    // The field takes the band's spare width; on a narrow screen it gives way first, so that
+    // the tag panel beside it stays whole.
+    m_startUrl->setMinimumWidth(200);
     m_stayInPath = new QCheckBox(QStringLiteral("stay in path"), this);
     m_start = new QPushButton(QStringLiteral("Start"), this);
     m_start->setMinimumWidth(90);

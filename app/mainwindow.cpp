@@ -4,8 +4,13 @@
 #include "app/crawlerpanelwidget.h"
 #include "app/errorhandler.h"
 #include "app/messageboxprompts.h"
+#include "app/programicon.h"
+#include "app/reportdrop.h"
+#include "app/statusbarpanels.h"
 #include "app/urltagswidget.h"
-#include "app/weblinks.h"
+#include "app/userguide.h"
+#include "app/windowplacement.h"
+#include "base/fileerror.h"
 #include "html/textconv.h"
 #include "project/handoff.h"
 #include "settings/settingsdialog.h"
@@ -24,12 +29,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -59,17 +62,17 @@ QString displayLines(const std::vector<std::string>& lines)
     return list.join(QLatin1Char('\n'));
 }
 
-// Connects a menu entry to a handler that runs through the global error handler.
-template <typename F>
-void onTriggered(QAction* action, QObject* context, F handler)
-{
-    QObject::connect(action, &QAction::triggered, context, [handler] { guarded(handler); });
-}
-
 } // namespace
 
 MainWindow::MainWindow(Options options)
     : m_options(std::move(options))
+    , m_preferences(Preferences::load(m_options.programFolder))
+    , m_dialogFolders(m_preferences, [this] { storePreferences(); })
+    , m_recentReports(m_preferences, [this] {
+        storePreferences();
+        if (m_menus)
+            m_menus->showRecentReports(m_recentReports.paths());
+    })
 {
     if (!m_options.prompts) {
         m_ownPrompts = std::make_unique<MessageBoxPrompts>(this);
@@ -86,14 +89,15 @@ MainWindow::MainWindow(Options options)
     createContents();
 
     // The windows that follow the main window, in their start-up order.
-    m_about = new AboutWindow(this);
+    m_about = new AboutWindow(m_options.productPageUrl, this);
     m_settingsDialog = new SettingsDialog(m_settings, this);
     m_settingsDialog->setHooks([this] { saveSettings(); }, [this] { loadSettings(); });
-    m_preferences = Preferences::load(m_options.programFolder);
     loadSettings();
     m_settingsDialog->controlsFromModel();
     m_rawHeader = new RawHeaderWindow(this);
     m_rawHeader->restore(loadRawHeaderGeometry(m_options.programFolder));
+    // Its shortcut hides the window again from the window itself.
+    m_rawHeader->addAction(m_menus->rawHeaderAction());
 }
 
 MainWindow::~MainWindow()
@@ -111,11 +115,15 @@ void MainWindow::createContents()
     m_diagnosticsOn = false;
 
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    setWindowIcon(programIcon());
     setFont(uiFont(9));
-    resize(1116, 756);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-    setMinimumSize(900, 400);
+    // The designed size as far as the screen has room for it: at a large scale factor the
+    // window must still open whole, its title bar within reach.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const WindowPlacement placement = placeOnScreen(QSize(1116, 756), QSize(900, 400),
+                                                    screen ? screen->availableGeometry() : QRect(0, 0, 1116, 796));
+    setMinimumSize(placement.minimumSize);
+    setGeometry(placement.geometry);
     setWindowState(Qt::WindowMaximized);
 
     m_controller = std::make_unique<CrawlController>(*this, *m_options.clientFactory, m_settings);
@@ -126,8 +134,15 @@ void MainWindow::createContents()
 
     m_grid = std::make_unique<GridModel>(crawl.rows);
     setCentralWidget(buildCentral());
-    buildMenus();
-    buildStatusBar();
+    m_statusPanels = new StatusBarPanels(statusBar());
+    m_statusPanels->setProgressSource([this]() -> std::optional<ScanProgress> {
+        if (!m_controller->scanning())
+            return std::nullopt;
+        // URLs in flight are not finished yet: they count with the queued ones.
+        const CrawlData& state = m_controller->data();
+        const auto finished = static_cast<int64_t>(state.finished.size());
+        return ScanProgress{finished, finished + state.activeSlotCount() + static_cast<int64_t>(state.queue.size())};
+    });
 
     const HandOffResult handOff = takeHandOffFile(m_options.programFolder.string(),
                                                   [&crawl](const std::string& url) { crawl.queue.add(url); });
@@ -139,12 +154,17 @@ void MainWindow::createContents()
         *m_controller, *this, *m_grid, m_settings, *m_prompts,
         ProjectCommands::GridHooks{[this] { m_gridWidget->tableModel()->beginUpdate(); },
                                    [this] { m_gridWidget->tableModel()->endUpdate(); },
-                                   [this] { clearRawHeader(); }});
+                                   [this] { clearRawHeader(); }},
+        ProjectCommands::FileHistory{m_dialogFolders, m_recentReports});
+    buildMenus();
     ErrorHandler::setEndUpdate([this] {
         if (m_gridWidget->tableModel()->pendingUpdates() > 0)
             m_gridWidget->tableModel()->endUpdate();
     });
-    // Key preview: the window sees Ctrl+Alt+F9 whichever control has the focus.
+    new ReportDrop(
+        *this, [this] { return !m_controller->scanning(); },
+        [this](const std::string& path) { m_commands->openReportFile(path); });
+    // Key preview: the window sees the diagnostics key whichever control has the focus.
     qApp->installEventFilter(this);
 }
 
@@ -160,9 +180,8 @@ QWidget* MainWindow::buildCentral()
     m_activeUrlsButton->hide();
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(4, 2, 4, 2);
-    bandLayout->addWidget(m_crawler);
+    bandLayout->addWidget(m_crawler, 1);
     bandLayout->addWidget(m_tagsPanel);
-    bandLayout->addStretch(1);
     bandLayout->addWidget(m_activeUrlsButton, 0, Qt::AlignTop);
 
     m_gridWidget = new ResultGridWidget(*m_grid, m_controller->data().rows, central);
@@ -201,53 +220,18 @@ QWidget* MainWindow::buildCentral()
 
 void MainWindow::buildMenus()
 {
-    QMenuBar* bar = menuBar();
-    m_saveSitemapMenu = bar->addMenu(QStringLiteral("Save Sitemap"));
-    onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("Google XML sitemap")), this,
-                [this] { m_commands->exportXmlSitemap(); });
-    onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("HTML sitemap (url  in link)")), this,
-                [this] { m_commands->exportHtmlSitemapOfUrls(); });
-    onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("HTML sitemap (title in link)")), this,
-                [this] { m_commands->exportHtmlSitemapOfTitles(); });
-    onTriggered(m_saveSitemapMenu->addAction(QStringLiteral("Text file URLs")), this,
-                [this] { m_commands->exportUrlList(); });
-
-    m_reportMenu = bar->addMenu(QStringLiteral("Save/Load Report"));
-    onTriggered(m_reportMenu->addAction(QStringLiteral("Open Report")), this, [this] { m_commands->openReport(); });
-    onTriggered(m_reportMenu->addAction(QStringLiteral("Save Report")), this, [this] { m_commands->saveReport(); });
-    m_reportMenu->addSeparator();
-    onTriggered(m_reportMenu->addAction(QStringLiteral("Save as CSV file")), this,
-                [this] { m_commands->exportCsv(); });
-
-    m_settingsAction = bar->addAction(QStringLiteral("Project Settings"));
-    onTriggered(m_settingsAction, this, [this] { showSettingsDialog(); });
-
-    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
-    onTriggered(m_helpMenu->addAction(QStringLiteral("Instructions (on line)")), this, [this] { openHowToGuide(); });
-    onTriggered(m_helpMenu->addAction(QStringLiteral("Contact")), this, [this] { openContactPage(); });
-    m_helpMenu->addSeparator();
-    onTriggered(m_helpMenu->addAction(QStringLiteral("About")), this, [this] { showAboutWindow(); });
-}
-
-void MainWindow::buildStatusBar()
-{
-    static const char* const kFirstTexts[4] = {"URLs:", "Finished:", "Status:", ""};
-    static const int kWidths[3] = {220, 300, 200};
-    for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(QString::fromLatin1(kFirstTexts[i]), this);
-        m_panels[i]->setFrameShape(QFrame::Panel);
-        m_panels[i]->setFrameShadow(QFrame::Sunken);
-        if (i < 3) {
-            m_panels[i]->setFixedWidth(kWidths[i]);
-            statusBar()->addWidget(m_panels[i]);
-        } else {
-            statusBar()->addWidget(m_panels[i], 1);
-        }
-    }
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setSingleShot(true);
-    m_statusTimer->setInterval(100);
-    connect(m_statusTimer, &QTimer::timeout, this, [this] { flushStatusPanels(); });
+    MainMenus::Handlers handlers;
+    handlers.showSettingsDialog = [this] { showSettingsDialog(); };
+    handlers.toggleRawHeader = [this] { m_rawHeader->toggleShown(); };
+    handlers.rawHeaderShown = [this] { return m_rawHeader && m_rawHeader->isVisible(); };
+    handlers.openHowToGuide = [this] { openHowToGuide(); };
+    if (!m_options.supportUrl.empty())
+        handlers.openContactPage = [this] { openContactPage(); };
+    handlers.showAboutWindow = [this] { showAboutWindow(); };
+    handlers.closeWindow = [this] { close(); };
+    handlers.openRecentReport = [this](const std::string& path) { openRecentReport(path); };
+    m_menus = new MainMenus(*this, *m_commands, std::move(handlers));
+    m_menus->showRecentReports(m_recentReports.paths());
 }
 
 void MainWindow::showMessage(const std::string& text)
@@ -266,26 +250,14 @@ bool MainWindow::askYesNo(const std::string& text)
 
 void MainWindow::setStatusPanel(int panel, const std::string& text)
 {
-    if (panel < 0 || panel >= 4)
-        return;
-    m_pendingPanels[panel] = text;
-    if (m_controller && m_controller->scanning()) {
-        if (!m_statusTimer->isActive())
-            m_statusTimer->start();
-        return;
-    }
-    flushStatusPanels();
+    m_statusPanels->setText(panel, wide(text), m_controller && m_controller->scanning());
 }
 
-void MainWindow::flushStatusPanels() const
-{
-    for (int i = 0; i < 4; ++i) {
-        if (m_pendingPanels[i]) {
-            m_panels[i]->setText(wide(*m_pendingPanels[i]));
-            m_pendingPanels[i].reset();
-        }
-    }
-}
+void MainWindow::flushStatusPanels() const { m_statusPanels->flush(); }
+
+QLabel* MainWindow::statusPanel(int panel) const { return m_statusPanels->label(panel); }
+
+QProgressBar* MainWindow::scanProgressBar() const { return m_statusPanels->progressBar(); }
 
 void MainWindow::setWindowCaption(const std::string& text) { setWindowTitle(wide(text)); }
 
@@ -324,13 +296,7 @@ void MainWindow::clearActiveUrls() { m_activeUrlsView->clear(); }
 
 void MainWindow::setIdleControlsEnabled(bool enabled)
 {
-    // The menu headers stay enabled, so their lists still open with the entries greyed.
-    for (QMenu* menu : {m_saveSitemapMenu, m_reportMenu}) {
-        for (QAction* action : menu->actions())
-            action->setEnabled(enabled);
-        menu->menuAction()->setEnabled(true);
-    }
-    m_settingsAction->setEnabled(enabled);
+    m_menus->setIdleEntriesEnabled(enabled);
     m_crawler->startUrl()->setEnabled(enabled);
     m_crawler->stayInPath()->setEnabled(enabled);
 }
@@ -373,9 +339,37 @@ void MainWindow::saveSettings()
 
 void MainWindow::showSettingsDialog() { m_settingsDialog->showModal(); }
 
-void MainWindow::openHowToGuide() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInstructionsUrl))); }
+void MainWindow::openUrl(const QUrl& url)
+{
+    if (m_options.openUrl)
+        m_options.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
 
-void MainWindow::openContactPage() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportUrl))); }
+void MainWindow::openHowToGuide()
+{
+    const auto guide = findUserGuide(QCoreApplication::applicationDirPath().toStdString(), sourceDocsFolder());
+    if (!guide) {
+        m_prompts->message("The user guide (" + std::string(kUserGuideFileName)
+                           + ") is not installed: it belongs in share/doc/tarnwick/ beside the program's bin/ folder.");
+        return;
+    }
+    openUrl(QUrl::fromLocalFile(QString::fromStdString(guide->string())));
+}
+
+void MainWindow::openContactPage() { openUrl(QUrl(QString::fromStdString(m_options.supportUrl))); }
+
+void MainWindow::openRecentReport(const std::string& path) { m_commands->openReportFile(path); }
+
+void MainWindow::storePreferences()
+{
+    try {
+        m_preferences.save(m_options.programFolder);
+    } catch (const FileError&) {
+        // The save at closing writes the same file and reports what stops it.
+    }
+}
 
 void MainWindow::showAboutWindow()
 {
@@ -414,6 +408,24 @@ void MainWindow::showEvent(QShowEvent* event)
     // the window is on screen.
     m_crawler->startUrl()->setFocus();
     QMetaObject::invokeMethod(this, [this] { guarded([this] { m_controller->startPendingHandOff(); }); }, Qt::QueuedConnection);
+    if (m_options.startReport)
+        QMetaObject::invokeMethod(this, [this] { openStartReport(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::openStartReport()
+{
+    if (!m_options.startReport)
+        return;
+    if (m_controller->scanning()) {
+        // A handed-off list came first; its results meet the unsaved-changes question.
+        for (const auto signal : {&CrawlController::scanFinished, &CrawlController::scanAborted})
+            connect(m_controller.get(), signal, this, &MainWindow::openStartReport,
+                    static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    const std::string report = *m_options.startReport;
+    m_options.startReport.reset();
+    guarded([this, &report] { m_commands->openReportFile(report); });
 }
 
 bool MainWindow::mayClose()
@@ -454,15 +466,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        // Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics.
-        if (key->key() == Qt::Key_F9 && (mods & Qt::ControlModifier) && (mods & Qt::AltModifier)
-            && !key->isAutoRepeat() && widget && widget->window() == this) {
-            guarded([this] { toggleDiagnostics(); });
-            return true;
+        if (key->key() == Qt::Key_F9 && !key->isAutoRepeat() && widget && widget->window() == this) {
+            // Ctrl+Alt+F9 (Shift does not matter) toggles the diagnostics when F9 comes up. An X
+            // server takes Ctrl+Alt+F9 for itself (it switches to virtual terminal 9), so
+            // Ctrl+Shift+F9 does too. Hands that let go of the modifiers before F9 count as well.
+            const Qt::KeyboardModifiers mods = key->modifiers();
+            const bool chord = (mods & Qt::ControlModifier) && (mods & (Qt::AltModifier | Qt::ShiftModifier));
+            if (press) {
+                m_diagnosticsChordDown = chord;
+                return QMainWindow::eventFilter(watched, event);
+            }
+            const bool toggle = chord || m_diagnosticsChordDown;
+            m_diagnosticsChordDown = false;
+            if (toggle) {
+                guarded([this] { toggleDiagnostics(); });
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,10 +1,15 @@
 // The main window: top band (crawler and tag panels), the result grid, the diagnostics views
 // and the status bar. It is the crawl controller's screen, routes the menu entries to the
-// commands that do the work, and answers the close request.
+// commands that do the work, opens the report it is started with or that is dropped on it,
+// and answers the close request.
 #pragma once
 
+#include "app/dialogfolders.h"
+#include "app/mainmenus.h"
 #include "app/projectcommands.h"
+#include "app/recentreports.h"
 #include "app/userprompts.h"
+#include "app/weblinks.h"
 #include "crawl/crawlcontroller.h"
 #include "project/sitemaptags.h"
 #include "settings/preferences.h"
@@ -23,11 +28,13 @@ class CrawlerPanelWidget;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
-class QTimer;
+class QUrl;
 class RawHeaderWindow;
 class ResultGridWidget;
 class SettingsDialog;
+class StatusBarPanels;
 class UrlTagsWidget;
 
 class MainWindow final : public QMainWindow, public CrawlScreen {
@@ -39,6 +46,10 @@ public:
         HttpClientFactory* clientFactory = nullptr;
         UserPrompts* prompts = nullptr;       // null: the real message boxes and file dialogs
         std::function<void(int)> terminate;   // null: end the process at once
+        std::optional<std::string> startReport;      // opened once the window is on screen
+        std::function<void(const QUrl&)> openUrl;    // null: the desktop's default application
+        std::string productPageUrl = kProductPageUrl; // empty: the About window shows no link
+        std::string supportUrl = kSupportUrl;         // empty: no "Contact" entry
     };
 
     explicit MainWindow(Options options);
@@ -65,16 +76,17 @@ public:
     void showActiveUrls(const std::vector<std::string>& lines) override;
     void clearActiveUrls() override;
 
-    // Ctrl+Alt+F9: shows or hides the diagnostics views.
+    // Ctrl+Alt+F9 or Ctrl+Shift+F9: shows or hides the diagnostics views.
     void toggleDiagnostics();
     // loadSettings / saveSettings: the three files, working values, summary.
     void loadSettings();
     void saveSettings();
 
     void showSettingsDialog();     // "Project Settings": the settings dialog, modally
-    void openHowToGuide();  // "Instructions (on line)"
+    void openHowToGuide();  // "Instructions (on line)": the user guide that ships with the program
     void openContactPage();     // "Contact"
     void showAboutWindow();       // "About": the About window, modally
+    void openRecentReport(const std::string& path); // an entry of "Recent reports"
 
     // Parts, for tests and the program entry.
     CrawlController& controller() { return *m_controller; }
@@ -89,18 +101,18 @@ public:
     ProjectSettings& settings() { return m_settings; }
     Preferences& preferences() { return m_preferences; }
     TagSettings& tags() { return m_tags; }
-    QLabel* statusPanel(int panel) const
-    {
-        flushStatusPanels();
-        return m_panels[panel];
-    }
+    RecentReports& recentReports() { return m_recentReports; }
+    DialogFolders& dialogFolders() { return m_dialogFolders; }
+    QLabel* statusPanel(int panel) const;
+    QProgressBar* scanProgressBar() const;
     QPlainTextEdit* diagnosticsList() const { return m_activeUrlsView; }
     QPlainTextEdit* diagnosticsHistogram() const { return m_histogramView; }
     QPushButton* activeUrlsButton() const { return m_activeUrlsButton; }
-    QMenu* saveSitemapMenu() const { return m_saveSitemapMenu; }
-    QMenu* reportMenu() const { return m_reportMenu; }
-    QMenu* helpMenu() const { return m_helpMenu; }
-    QAction* settingsAction() const { return m_settingsAction; }
+    MainMenus& menus() const { return *m_menus; }
+    QMenu* saveSitemapMenu() const { return m_menus->saveSitemapMenu(); }
+    QMenu* reportMenu() const { return m_menus->reportMenu(); }
+    QMenu* helpMenu() const { return m_menus->helpMenu(); }
+    QAction* settingsAction() const { return m_menus->settingsAction(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,8 +123,14 @@ protected:
 private:
     void createContents();
     void buildMenus();
-    void buildStatusBar();
     QWidget* buildCentral();
+    // The start-up report waits for a handed-off list scan to end.
+    void openStartReport();
+    // Writes the preferences now (the recent list must survive a crash); a failure is left
+    // for the save at closing to report, so that it never interrupts what the user is doing.
+    void storePreferences();
+    void openUrl(const QUrl& url);
+    void flushStatusPanels() const;
     // True when the window may close.
     bool mayClose();
     // Saves the settings and ends the process.
@@ -129,11 +147,14 @@ private:
     UserPrompts* m_prompts = nullptr;
     ProjectSettings m_settings;
     Preferences m_preferences;
+    DialogFolders m_dialogFolders;
+    RecentReports m_recentReports;
     TagSettings m_tags;
     std::unique_ptr<CrawlController> m_controller;
     std::unique_ptr<GridModel> m_grid;
     std::unique_ptr<ProjectCommands> m_commands;
     bool m_diagnosticsOn = false;
+    bool m_diagnosticsChordDown = false; // F9 went down with the diagnostics chord
     bool m_shownOnce = false;
 
     CrawlerPanelWidget* m_crawler = nullptr;
@@ -142,16 +163,8 @@ private:
     QPlainTextEdit* m_activeUrlsView = nullptr;
     QPlainTextEdit* m_histogramView = nullptr;
     QPushButton* m_activeUrlsButton = nullptr;
-    QLabel* m_panels[4] = {};
-    // During a scan every completed request rewrites the status bar; the texts reach the
-    // labels a few times a second instead, since each change re-lays out the whole bar.
-    void flushStatusPanels() const;
-    mutable std::optional<std::string> m_pendingPanels[4];
-    QTimer* m_statusTimer = nullptr;
-    QMenu* m_saveSitemapMenu = nullptr;
-    QMenu* m_reportMenu = nullptr;
-    QMenu* m_helpMenu = nullptr;
-    QAction* m_settingsAction = nullptr;
+    StatusBarPanels* m_statusPanels = nullptr;
+    MainMenus* m_menus = nullptr;
 
     AboutWindow* m_about = nullptr;
     SettingsDialog* m_settingsDialog = nullptr;

@@ -26,6 +26,8 @@ std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogReques
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The toolkit's own dialog asks before overwriting, and accepts any characters in names.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!request.startFolder.empty())
+        dialog.setDirectory(fromLocal(request.startFolder));
     if (!request.initialName.empty())
         dialog.selectFile(fromLocal(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,5 +1,6 @@
 #include "app/projectcommands.h"
 
+#include "base/fileerror.h"
 #include "project/csvexport.h"
 #include "project/htmlsitemap.h"
 #include "project/reportfile.h"
@@ -11,20 +12,45 @@
 #include <chrono>
 
 ProjectCommands::ProjectCommands(CrawlController& controller, CrawlScreen& screen, GridModel& grid,
-                                 ProjectSettings& settings, UserPrompts& prompts, GridHooks hooks)
+                                 ProjectSettings& settings, UserPrompts& prompts, GridHooks hooks,
+                                 FileHistory history)
     : m_controller(controller)
     , m_screen(screen)
     , m_grid(grid)
     , m_settings(settings)
     , m_prompts(prompts)
     , m_hooks(std::move(hooks))
+    , m_history(history)
 {
+}
+
+FileDialogRequest ProjectCommands::request(FileKind kind, std::string filter, std::string extension,
+                                           std::string initialName) const
+{
+    return {std::move(filter), std::move(extension), std::move(initialName), m_history.folders.startFolder(kind)};
+}
+
+std::optional<std::string> ProjectCommands::chooseSaveFile(FileKind kind, const FileDialogRequest& request)
+{
+    auto name = m_prompts.saveFileName(request);
+    if (name)
+        m_history.folders.remember(kind, *name);
+    return name;
+}
+
+std::optional<std::string> ProjectCommands::chooseOpenFile(FileKind kind, const FileDialogRequest& request)
+{
+    auto name = m_prompts.openFileName(request);
+    if (name)
+        m_history.folders.remember(kind, *name);
+    return name;
 }
 
 void ProjectCommands::exportXmlSitemap()
 {
-    const auto name = m_prompts.saveFileName(
-        {"Google XML sitemap file|*.xml|XML sitemap, gzip-compressed|*.xml.gz", "xml", ""});
+    const auto name = chooseSaveFile(
+        FileKind::Sitemap,
+        request(FileKind::Sitemap, "Google XML sitemap file|*.xml|XML sitemap, gzip-compressed|*.xml.gz", "xml"));
     if (!name)
         return;
     const RowTable& rows = m_controller.data().rows;
@@ -66,17 +92,17 @@ std::optional<std::string> ProjectCommands::askSitemapBase(const XmlSitemapPlan&
 
 void ProjectCommands::exportHtmlSitemapOfUrls()
 {
-    exportHtmlSitemap(false, {"Html files|*.html", "html", ""});
+    exportHtmlSitemap(false, request(FileKind::Sitemap, "Html files|*.html", "html"));
 }
 
 void ProjectCommands::exportHtmlSitemapOfTitles()
 {
-    exportHtmlSitemap(true, {"HTML files|*.html", "html", ""});
+    exportHtmlSitemap(true, request(FileKind::Sitemap, "HTML files|*.html", "html"));
 }
 
-void ProjectCommands::exportHtmlSitemap(bool titleInLink, const FileDialogRequest& request)
+void ProjectCommands::exportHtmlSitemap(bool titleInLink, const FileDialogRequest& dialog)
 {
-    const auto name = m_prompts.saveFileName(request);
+    const auto name = chooseSaveFile(FileKind::Sitemap, dialog);
     if (!name)
         return;
     const std::string date
@@ -86,7 +112,7 @@ void ProjectCommands::exportHtmlSitemap(bool titleInLink, const FileDialogReques
 
 void ProjectCommands::exportUrlList()
 {
-    const auto name = m_prompts.saveFileName({"Text files|*.txt", "txt", ""});
+    const auto name = chooseSaveFile(FileKind::Sitemap, request(FileKind::Sitemap, "Text files|*.txt", "txt"));
     if (!name)
         return;
     writeUrlList(*name, m_controller.data().rows, m_grid.displayRows());
@@ -99,12 +125,12 @@ bool ProjectCommands::confirmDiscardUnsaved()
 
 void ProjectCommands::saveReport()
 {
-    saveReportAs({"Tarnwick file|*.sitemap", "sitemap", ""});
+    saveReportAs(request(FileKind::Report, "Tarnwick file|*.sitemap", "sitemap"));
 }
 
-void ProjectCommands::saveReportAs(const FileDialogRequest& request)
+void ProjectCommands::saveReportAs(const FileDialogRequest& dialog)
 {
-    const auto name = m_prompts.saveFileName(request);
+    const auto name = chooseSaveFile(FileKind::Report, dialog);
     if (!name)
         return;
     CrawlData& data = m_controller.data();
@@ -112,15 +138,28 @@ void ProjectCommands::saveReportAs(const FileDialogRequest& request)
     writeReportFile(*name, data.rows, m_grid.displayRows(), values, m_settings);
     data.projectModified = false;
     m_screen.setWindowCaption(std::string(kApplicationTitle));
+    m_history.recentReports.add(*name);
 }
 
 void ProjectCommands::openReport()
 {
     if (!confirmDiscardUnsaved())
         return;
-    const auto name = m_prompts.openFileName({"Tarnwick file|*.sitemap", "sitemap", ""});
+    const auto name = chooseOpenFile(FileKind::Report, request(FileKind::Report, "Tarnwick file|*.sitemap", "sitemap"));
     if (!name)
         return;
+    loadReport(*name);
+}
+
+void ProjectCommands::openReportFile(const std::string& fileName)
+{
+    if (!confirmDiscardUnsaved())
+        return;
+    loadReport(fileName);
+}
+
+void ProjectCommands::loadReport(const std::string& fileName)
+{
     CrawlData& data = m_controller.data();
     data.projectModified = false;
 
@@ -148,7 +187,14 @@ void ProjectCommands::openReport()
             m_hooks.beginUpdate();
     };
     hooks.addLine = [&](int32_t row) { m_screen.addGridLine(row); };
-    const int32_t loaded = readReportFile(*name, data.rows, values, m_settings, hooks);
+    int32_t loaded = 0;
+    try {
+        loaded = readReportFile(fileName, data.rows, values, m_settings, hooks);
+    } catch (const FileError&) {
+        // A report that is gone or unreadable is no longer offered as a recent one.
+        m_history.recentReports.remove(fileName);
+        throw;
+    }
     data.visibleRowCount = loaded;
     if (m_hooks.endUpdate)
         m_hooks.endUpdate();
@@ -160,11 +206,12 @@ void ProjectCommands::openReport()
     m_screen.setStatusPanel(kQueuePanel, panels.urls);
     m_screen.setStatusPanel(kProgressPanel, panels.finished);
     m_screen.setStatusPanel(kStatusPanel, panels.status);
+    m_history.recentReports.add(fileName);
 }
 
 void ProjectCommands::exportCsv()
 {
-    const auto name = m_prompts.saveFileName({"CSV file|*.csv", "csv", m_lastCsvName});
+    const auto name = chooseSaveFile(FileKind::Csv, request(FileKind::Csv, "CSV file|*.csv", "csv", m_lastCsvName));
     if (!name)
         return;
     m_lastCsvName = *name;

@@ -1,8 +1,12 @@
 // The menu commands that write or read project files: the four sitemap exports, the report
 // (open and save, with the unsaved-changes prompt) and the CSV table. Toolkit-free: dialogs
-// come through UserPrompts, the screen through CrawlScreen and two grid-update hooks.
+// come through UserPrompts, the screen through CrawlScreen and two grid-update hooks. Every
+// dialog starts in the folder last used for its kind of file, and every report opened or
+// saved goes to the top of the recent list.
 #pragma once
 
+#include "app/dialogfolders.h"
+#include "app/recentreports.h"
 #include "app/userprompts.h"
 #include "crawl/crawlcontroller.h"
 #include "project/xmlsitemap.h"
@@ -20,14 +24,22 @@ public:
         std::function<void()> clearRawHeader;
     };
 
+    struct FileHistory {
+        DialogFolders& folders;
+        RecentReports& recentReports;
+    };
+
     ProjectCommands(CrawlController& controller, CrawlScreen& screen, GridModel& grid, ProjectSettings& settings,
-                    UserPrompts& prompts, GridHooks hooks);
+                    UserPrompts& prompts, GridHooks hooks, FileHistory history);
 
     void exportXmlSitemap();  // "Google XML sitemap"
     void exportHtmlSitemapOfUrls();    // "HTML sitemap (url  in link)"
     void exportHtmlSitemapOfTitles();       // "HTML sitemap (title in link)"
     void exportUrlList();    // "Text file URLs"
     void openReport();              // "Open Report"
+    // Opens a report chosen without the dialog (a recent entry, a dropped file, the start-up
+    // argument), after the same unsaved-changes question.
+    void openReportFile(const std::string& fileName);
     void saveReport();              // "Save Report"
     void exportCsv();           // "Save as CSV file"
 
@@ -43,6 +55,13 @@ private:
     // The base URL of a split sitemap's files, asked until valid; nothing when cancelled.
     std::optional<std::string> askSitemapBase(const XmlSitemapPlan& plan);
     void saveReportAs(const FileDialogRequest& request);
+    // Replaces the project with the report's rows and settings.
+    void loadReport(const std::string& fileName);
+    // The dialogs, started in the kind's folder; a chosen file's folder is remembered.
+    FileDialogRequest request(FileKind kind, std::string filter, std::string extension,
+                              std::string initialName = {}) const;
+    std::optional<std::string> chooseSaveFile(FileKind kind, const FileDialogRequest& request);
+    std::optional<std::string> chooseOpenFile(FileKind kind, const FileDialogRequest& request);
 
     CrawlController& m_controller;
     CrawlScreen& m_screen;
@@ -50,6 +69,7 @@ private:
     ProjectSettings& m_settings;
     UserPrompts& m_prompts;
     GridHooks m_hooks;
-    std::string m_lastCsvName;
-    SitemapLimits m_sitemapLimits; // the CSV dialog remembers its last file name
+    FileHistory m_history;
+    std::string m_lastCsvName; // the CSV dialog offers its last file name again
+    SitemapLimits m_sitemapLimits;
 };

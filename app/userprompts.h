@@ -9,6 +9,7 @@ struct FileDialogRequest {
     std::string filter;           // "Name|*.ext", the way the menu commands describe it
     std::string defaultExtension; // without the dot; appended when the user types none
     std::string initialName;      // file name offered when the dialog opens
+    std::string startFolder;      // folder shown first; empty: the toolkit's choice
 };
 
 class UserPrompts {

@@ -9,6 +9,7 @@ packages=(
   openssl nginx apache2-utils
   clang libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth imagemagick xdotool
+  desktop-file-utils appstream shared-mime-info man-db dpkg-dev
   python3 time curl
 )
 

@@ -115,7 +115,7 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     connect(m_preset, &QComboBox::currentIndexChanged, this, &SettingsDialog::presetChange);
     connect(m_ok, &QPushButton::clicked, this, &SettingsDialog::okClick);
     connect(m_cancel, &QPushButton::clicked, this, &SettingsDialog::cancelClick);
-    // Closing the window any other way is a "Cancel".
+    // Every way out but "OK" reads the settings files back.
     connect(this, &QDialog::rejected, this, [this] {
         if (m_loadSettings)
             m_loadSettings();
@@ -197,10 +197,12 @@ void SettingsDialog::okClick()
     done(QDialog::Accepted);
 }
 
-void SettingsDialog::cancelClick()
+void SettingsDialog::cancelClick() { reject(); }
+
+void SettingsDialog::reject()
 {
     // The controls are the live store: what was typed counts until the files are read back,
     // and the exclusions and length limit, which no file holds, stay as typed.
     modelFromControls();
-    reject();
+    QDialog::reject();
 }

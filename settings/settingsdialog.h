@@ -47,6 +47,9 @@ public:
     void controlsFromModel();
     void modelFromControls();
 
+    // "Cancel", Esc and the window's close button: the same way out.
+    void reject() override;
+
 private:
     void okClick();
     void cancelClick();

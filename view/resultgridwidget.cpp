@@ -1,27 +1,68 @@
 #include "view/resultgridwidget.h"
 
 #include "view/displaytext.h"
+#include "view/gridheaderwidget.h"
 #include "view/qtext.h"
 #include "view/uifont.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+
+// How a cell is painted: the line under the mouse is highlighted (hot tracking), and a selected
+// line keeps its red "Status"/"Reason" and blue "Type" texts.
+class ResultGridWidget::CellPainter final : public QStyledItemDelegate {
+public:
+    explicit CellPainter(QObject* parent) : QStyledItemDelegate(parent) {}
+
+    void setHotLine(int line) { m_hotLine = line; }
+    int hotLine() const { return m_hotLine; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.state & QStyle::State_Selected) {
+            const QVariant foreground = index.data(Qt::ForegroundRole);
+            if (foreground.canConvert<QColor>())
+                cell.palette.setColor(QPalette::HighlightedText, foreground.value<QColor>());
+        } else if (index.row() == m_hotLine) {
+            cell.backgroundBrush = kHotColour;
+        }
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    }
+
+private:
+    int m_hotLine = -1;
+};
 
 ResultGridWidget::ResultGridWidget(GridModel& grid, const RowTable& rows, QWidget* parent)
     : QTableView(parent)
     , m_rows(rows)
     , m_model(new GridTableModel(grid, this))
+    , m_cellPainter(new CellPainter(this))
 {
+    setHorizontalHeader(new GridHeaderWidget(this));
     setModel(m_model);
+    setItemDelegate(m_cellPainter);
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, kSelectionColour);
+        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    }
+    setPalette(colours);
     setFont(uiFont(9));
     m_model->setTextFont(font());
     m_model->setColumnWidthSource([this](int column) { return columnWidth(column); });
@@ -154,7 +195,67 @@ void ResultGridWidget::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // The toolkit would copy the focused cell; in this grid a line stands for its URL.
+    if (event->matches(QKeySequence::Copy)) {
+        copyUrlsToClipboard(true);
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex ResultGridWidget::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Lines are selected whole, so Home and End go to the first and last line rather than to
+    // the first and last column, and the view keeps its horizontal position; with Ctrl they
+    // move the focus there without selecting, as usual.
+    if ((cursorAction != MoveHome && cursorAction != MoveEnd) || m_model->rowCount() == 0)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const int column = currentIndex().isValid() ? currentIndex().column() : std::max(0, columnAt(0));
+    return m_model->index(cursorAction == MoveHome ? 0 : m_model->rowCount() - 1, column);
+}
+
+int ResultGridWidget::hotLine() const { return m_cellPainter->hotLine(); }
+
+void ResultGridWidget::setHotLine(int line)
+{
+    const int previous = m_cellPainter->hotLine();
+    if (line == previous)
+        return;
+    m_cellPainter->setHotLine(line);
+    updateLine(previous);
+    updateLine(line);
+}
+
+void ResultGridWidget::updateLine(int line)
+{
+    if (line >= 0 && line < m_model->rowCount())
+        viewport()->update(QRect(0, rowViewportPosition(line), viewport()->width(), rowHeight(line)));
+}
+
+void ResultGridWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // The blank start-up lines are inert: nothing to point at.
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    setHotLine(m_model->grid().showsPlaceholder() || !hit.isValid() ? -1 : hit.row());
+    QTableView::mouseMoveEvent(event);
+}
+
+bool ResultGridWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Leave)
+        setHotLine(-1);
+    return QTableView::viewportEvent(event);
+}
+
+void ResultGridWidget::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // Scrolling with the wheel moves another line under a mouse that stands still.
+    if (m_cellPainter->hotLine() >= 0) {
+        const QModelIndex hit = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+        setHotLine(hit.isValid() ? hit.row() : -1);
+    }
 }
 
 void ResultGridWidget::paintEvent(QPaintEvent* event)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -279,7 +280,7 @@ TEST_F(CrawlFlowTest, CsvExportShowsItsProgressInTheCaption)
     QObject::connect(&w, &QWidget::windowTitleChanged, [&captions](const QString& title) { captions.push_back(title); });
     const std::string csv = (folder() / "grid.csv").string();
     prompts.fileNames = {csv};
-    w.reportMenu()->actions()[3]->trigger();
+    menuEntry(w.reportMenu(), "Save as CSV file")->trigger();
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
     EXPECT_EQ(prompts.saveDialogs[0].filter, "CSV file|*.csv");
     EXPECT_EQ(prompts.saveDialogs[0].defaultExtension, "csv");
@@ -296,7 +297,7 @@ TEST_F(CrawlFlowTest, CsvExportShowsItsProgressInTheCaption)
                       "\"Change Frequency\",\"Priority\"\r");
 
     // The dialog offers the last chosen name again.
-    w.reportMenu()->actions()[3]->trigger();
+    menuEntry(w.reportMenu(), "Save as CSV file")->trigger();
     EXPECT_EQ(prompts.saveDialogs.back().initialName, csv);
 }
 
@@ -341,4 +342,33 @@ TEST_F(CrawlFlowTest, StartUpListIsScannedWhenTheWindowFirstShows)
     ASSERT_TRUE(waitForLines(w));
     EXPECT_EQ(w.gridWidget()->model()->rowCount(), 2);
     EXPECT_TRUE(w.crawlerPanel()->startUrl()->text().isEmpty());
+}
+
+TEST_F(CrawlFlowTest, ProgressBarShowsFinishedOfAllKnownUrlsDuringAScan)
+{
+    server.setPage("/withslow", "<title>W</title><a href=\"/slow\">slow</a>");
+    MainWindow& w = startWindow();
+    QProgressBar* progress = w.scanProgressBar();
+    EXPECT_FALSE(progress->isVisible());
+    start(w, server.url("/withslow"));
+    // One URL finished, one in flight: half.
+    ASSERT_TRUE(waitUntil([&w] { return w.controller().data().rowCount() >= 1; }));
+    ASSERT_TRUE(waitUntil([progress] { return progress->isVisible() && progress->value() == progress->maximum() / 2; }));
+
+    w.crawlerPanel()->startButton()->click();
+    EXPECT_FALSE(progress->isVisible());
+}
+
+TEST_F(CrawlFlowTest, StartUpReportWaitsForTheHandedOffListScan)
+{
+    saveListToFile({server.url("/a.html")}, folder() / "temporary.dat");
+    const std::string report = writeReport(3, "start.sitemap");
+    MainWindow& w = makeWindow([&report](MainWindow::Options& options) { options.startReport = report; });
+    prompts.answers = {false}; // No to saving the list scan's results
+    w.show();
+    ASSERT_TRUE(waitUntil([&w] { return w.statusPanel(2)->text() == QStringLiteral("Status: Showing Report"); }));
+    ASSERT_TRUE(waitForLines(w));
+    EXPECT_TRUE(contains(prompts.messages, kFinished));
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Current project has not been saved. Save now?"});
+    EXPECT_EQ(w.gridWidget()->model()->rowCount(), 3);
 }

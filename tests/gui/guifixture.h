@@ -6,11 +6,15 @@
 #include "app/mainwindow.h"
 #include "app/userprompts.h"
 #include "crawl/curlclient.h"
+#include "project/reportfile.h"
 #include "view/resultgridwidget.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,26 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
     return true;
 }
 
+// A menu entry's text as the menu shows it: without the mnemonic's marker.
+inline std::string shownText(const QAction* action)
+{
+    QString text = action->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text.toStdString();
+}
+
+// The entry of a menu that shows this text; fails the test when there is none.
+inline QAction* menuEntry(const QMenu* menu, const std::string& text)
+{
+    for (QAction* action : menu->actions())
+        if (shownText(action) == text)
+            return action;
+    ADD_FAILURE() << "no menu entry \"" << text << "\"";
+    return nullptr;
+}
+
 // Waits until the view shows every line the grid model holds (lines arrive in batches).
 inline bool waitForLines(MainWindow& w)
 {
@@ -107,13 +131,52 @@ protected:
 
     std::filesystem::path folder() const { return std::filesystem::path(m_dir.path().toStdString()) / ""; }
 
-    MainWindow& makeWindow()
+    // A report of `count` rows, all sitemap pages, with the tags "2020-01-01", "monthly", "0.3".
+    std::string writeReport(int count, const std::string& fileName = "rows.sitemap")
+    {
+        RowTable rows;
+        std::vector<int32_t> lines;
+        for (int i = 0; i < count; ++i) {
+            ResultRow& row = rows.beginAppend();
+            row.url = "http://127.0.0.1/page" + std::to_string(i);
+            row.contentType = "text/html";
+            row.status = 200;
+            row.reason = "OK";
+            row.lastModified = "2020-01-01";
+            row.changeFrequency = "monthly";
+            row.priority = "0.3";
+            lines.push_back(rows.commitAppend());
+        }
+        const std::string name = (folder() / fileName).string();
+        writeReportFile(name, rows, lines, ReportValues{"http://127.0.0.1/", count}, ProjectSettings{});
+        return name;
+    }
+
+    // A shown window with a report of `count` rows opened through "Open Report".
+    MainWindow& windowWithReport(int count)
+    {
+        MainWindow& w = makeWindow();
+        w.show();
+        prompts.fileNames = {writeReport(count)};
+        w.reportMenu()->actions()[0]->trigger();
+        EXPECT_TRUE(waitForLines(w));
+        return w;
+    }
+
+    // `adjust` changes the options before the window is made (a start-up report, addresses).
+    MainWindow& makeWindow(const std::function<void(MainWindow::Options&)>& adjust = {})
     {
         MainWindow::Options options;
         options.programFolder = folder();
         options.clientFactory = &clients;
         options.prompts = &prompts;
         options.terminate = [this](int code) { exitCodes.push_back(code); };
+        options.openUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
+        // Whatever addresses the build was configured with, a test chooses its own.
+        options.productPageUrl.clear();
+        options.supportUrl.clear();
+        if (adjust)
+            adjust(options);
         window = std::make_unique<MainWindow>(std::move(options));
         return *window;
     }
@@ -123,5 +186,6 @@ protected:
     ScriptedPrompts prompts;
     std::vector<std::string> errors;
     std::vector<int> exitCodes;
+    std::vector<QUrl> openedUrls;
     std::unique_ptr<MainWindow> window;
 };

@@ -2,7 +2,6 @@
 #include "guifixture.h"
 
 #include "app/urltagswidget.h"
-#include "project/reportfile.h"
 #include "view/resultgridwidget.h"
 
 #include <QApplication>
@@ -20,37 +19,6 @@
 
 class PanelsTest : public GuiTest {
 protected:
-    // A report of `count` rows, all sitemap pages, with the tags "2020-01-01", "monthly", "0.3".
-    std::string writeReport(int count)
-    {
-        RowTable rows;
-        std::vector<int32_t> lines;
-        for (int i = 0; i < count; ++i) {
-            ResultRow& row = rows.beginAppend();
-            row.url = "http://127.0.0.1/page" + std::to_string(i);
-            row.contentType = "text/html";
-            row.status = 200;
-            row.reason = "OK";
-            row.lastModified = "2020-01-01";
-            row.changeFrequency = "monthly";
-            row.priority = "0.3";
-            lines.push_back(rows.commitAppend());
-        }
-        const std::string name = (folder() / "rows.sitemap").string();
-        writeReportFile(name, rows, lines, ReportValues{"http://127.0.0.1/", count}, ProjectSettings{});
-        return name;
-    }
-
-    MainWindow& windowWithReport(int count)
-    {
-        MainWindow& w = makeWindow();
-        w.show();
-        prompts.fileNames = {writeReport(count)};
-        w.reportMenu()->actions()[0]->trigger();
-        EXPECT_TRUE(waitForLines(w));
-        return w;
-    }
-
     std::string tagOf(MainWindow& w, int line, GridColumn column)
     {
         return w.grid().cellText(line, columnIndex(column));

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +28,7 @@ std::vector<std::string> entryTexts(const QMenu* menu)
 {
     std::vector<std::string> texts;
     for (const QAction* action : menu->actions())
-        texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        texts.push_back(action->isSeparator() ? "-" : shownText(action));
     return texts;
 }
 
@@ -37,8 +38,14 @@ TEST_F(GuiTest, StartsIdleWithBlankGridAndFirstStatusTexts)
 {
     MainWindow& w = makeWindow();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarnwick"));
-    EXPECT_EQ(w.minimumSize(), QSize(900, 400));
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    // The test screen (800 by 600) is narrower than the designed 900-pixel minimum: the window
+    // still fits it whole.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.normalGeometry())) << w.normalGeometry().width() << "x" << w.normalGeometry().height();
+    EXPECT_LE(w.minimumWidth(), screen.width());
+    EXPECT_EQ(w.minimumHeight(), 400);
+    EXPECT_FALSE(w.windowIcon().isNull());
     EXPECT_EQ(w.statusPanel(0)->text(), QStringLiteral("URLs:"));
     EXPECT_EQ(w.statusPanel(1)->text(), QStringLiteral("Finished:"));
     EXPECT_EQ(w.statusPanel(2)->text(), QStringLiteral("Status:"));
@@ -71,11 +78,18 @@ TEST_F(GuiTest, MenusHoldEveryEntryAndGreyOutDuringAScan)
     EXPECT_EQ(entryTexts(w.saveSitemapMenu()),
               (std::vector<std::string>{"Google XML sitemap", "HTML sitemap (url  in link)", "HTML sitemap (title in link)",
                            "Text file URLs"}));
-    EXPECT_EQ(entryTexts(w.reportMenu()), (std::vector<std::string>{"Open Report", "Save Report", "-", "Save as CSV file"}));
-    EXPECT_EQ(entryTexts(w.helpMenu()), (std::vector<std::string>{"Instructions (on line)", "Contact", "-", "About"}));
-    EXPECT_EQ(w.settingsAction()->text(), QStringLiteral("Project Settings"));
+    EXPECT_EQ(entryTexts(w.reportMenu()),
+              (std::vector<std::string>{"Open Report", "Save Report", "Recent reports", "-", "Save as CSV file"}));
+    // Without a support address there is no "Contact" entry.
+    EXPECT_EQ(entryTexts(w.helpMenu()), (std::vector<std::string>{"Instructions (on line)", "-", "About"}));
+    EXPECT_EQ(shownText(w.settingsAction()), "Project Settings");
     EXPECT_EQ(w.settingsAction()->menu(), nullptr);
+    EXPECT_EQ(shownText(w.saveSitemapMenu()->menuAction()), "Save Sitemap");
+    EXPECT_EQ(shownText(w.reportMenu()->menuAction()), "Save/Load Report");
+    EXPECT_EQ(shownText(w.helpMenu()->menuAction()), "Help");
 
+    // Some recent reports, so that their submenu takes part.
+    w.recentReports().add((folder() / "a.sitemap").string());
     w.setIdleControlsEnabled(false);
     for (QMenu* menu : {w.saveSitemapMenu(), w.reportMenu()}) {
         EXPECT_TRUE(menu->menuAction()->isEnabled());
@@ -95,7 +109,7 @@ TEST_F(GuiTest, MenusHoldEveryEntryAndGreyOutDuringAScan)
     EXPECT_TRUE(w.crawlerPanel()->startUrl()->isEnabled());
 }
 
-TEST_F(GuiTest, CtrlAltF9TogglesDiagnosticsAndOtherChordsDoNothing)
+TEST_F(GuiTest, CtrlAltF9AndCtrlShiftF9ToggleDiagnosticsAndOtherChordsDoNothing)
 {
     MainWindow& w = makeWindow();
     w.show();
@@ -115,8 +129,12 @@ TEST_F(GuiTest, CtrlAltF9TogglesDiagnosticsAndOtherChordsDoNothing)
         {"F9 alone", Qt::NoModifier, false},
         {"Ctrl+F9", Qt::ControlModifier, false},
         {"Alt+F9", Qt::AltModifier, false},
+        {"Shift+F9", Qt::ShiftModifier, false},
+        {"Alt+Shift+F9", Qt::AltModifier | Qt::ShiftModifier, false},
         {"Ctrl+Alt+F9", Qt::ControlModifier | Qt::AltModifier, true},
         {"Ctrl+Alt+Shift+F9", Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, true},
+        // What an X server leaves to the program: it keeps Ctrl+Alt+F9 to switch terminals.
+        {"Ctrl+Shift+F9", Qt::ControlModifier | Qt::ShiftModifier, true},
     };
     for (const Chord& chord : chords) {
         SCOPED_TRACE(chord.name);
@@ -126,6 +144,15 @@ TEST_F(GuiTest, CtrlAltF9TogglesDiagnosticsAndOtherChordsDoNothing)
             QTest::keyRelease(w.gridWidget(), Qt::Key_F9, chord.modifiers);
             EXPECT_EQ(shown(), hidden);
         }
+        // Modifiers let go before F9: the chord still counts, once.
+        QTest::keyPress(target, Qt::Key_F9, chord.modifiers);
+        QTest::keyRelease(target, Qt::Key_F9, Qt::NoModifier);
+        EXPECT_EQ(shown(), chord.toggles ? std::vector<bool>(4, true) : hidden);
+        QTest::keyPress(target, Qt::Key_F9, Qt::NoModifier);
+        QTest::keyRelease(target, Qt::Key_F9, Qt::NoModifier);
+        EXPECT_EQ(shown(), chord.toggles ? std::vector<bool>(4, true) : hidden);
+        if (chord.toggles)
+            w.toggleDiagnostics();
     }
 }
 
@@ -186,11 +213,55 @@ TEST_F(GuiTest, SettingsDialogOkWritesTheFileAndCancelRestoresIt)
     EXPECT_TRUE(w.statusPanel(3)->text().contains(QStringLiteral("User Agent: Mozilla/5.0 (Windows; U; MSIE 9.0")));
 }
 
-TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
+TEST_F(GuiTest, SettingsDialogEscAndCloseButtonActExactlyLikeCancel)
 {
     MainWindow& w = makeWindow();
+    SettingsDialog* dialog = w.settingsDialog();
+    // Saved values to come back to (without a settings file the time-out keeps what it holds).
+    QTimer::singleShot(0, dialog, [dialog] { dialog->okButton()->click(); });
+    dialog->showModal();
+    const std::vector<std::string> saved = loadListFromFile(folder() / "settings.dat");
+    struct WayOut {
+        const char* name;
+        std::function<void()> leave;
+    } const waysOut[] = {
+        {"Cancel", [dialog] { dialog->cancelButton()->click(); }},
+        {"Esc", [dialog] { QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape); }},
+        {"the window's close button", [dialog] { dialog->close(); }},
+    };
+    for (const WayOut& way : waysOut) {
+        SCOPED_TRACE(way.name);
+        const std::string typed = std::string("logout-") + way.name;
+        QTimer::singleShot(0, dialog, [&] {
+            dialog->connectionsBox()->setCurrentIndex(0);
+            dialog->timeoutBox()->setValue(99);
+            dialog->maxLengthOnBox()->setChecked(true);
+            dialog->maxLengthBox()->setValue(321);
+            dialog->exclusionsOnBox()->setChecked(true);
+            dialog->exclusionsText()->setPlainText(QString::fromStdString(typed));
+            way.leave();
+        });
+        EXPECT_EQ(dialog->showModal(), QDialog::Rejected);
+        EXPECT_FALSE(dialog->isVisible());
+        // What the files hold comes back; what no file holds stays as typed.
+        EXPECT_EQ(w.settings().timeoutSeconds, 30);
+        EXPECT_EQ(dialog->timeoutBox()->value(), 30);
+        EXPECT_EQ(dialog->connectionsBox()->currentText(), QStringLiteral("20"));
+        EXPECT_TRUE(w.settings().maxLengthOn);
+        EXPECT_EQ(w.settings().maxLength, 321);
+        EXPECT_TRUE(w.settings().exclusionsOn);
+        EXPECT_EQ(w.settings().exclusions, std::vector<std::string>{typed});
+        EXPECT_EQ(loadListFromFile(folder() / "settings.dat"), saved);
+    }
+}
+
+TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
+{
+    MainWindow& w = makeWindow([](MainWindow::Options& options) { options.productPageUrl = "https://www.example.org/"; });
     AboutWindow* about = w.aboutWindow();
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
+    EXPECT_GE(about->width(), 327);
+    EXPECT_GE(about->height(), 175);
     QStringList texts;
     for (const QLabel* label : about->findChildren<QLabel*>())
         texts << label->text();
@@ -198,6 +269,8 @@ TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
     EXPECT_TRUE(texts.contains(QStringLiteral("More software, contact, tech support:")));
 
     QLabel* link = about->linkLabel();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("https://www.example.org/"));
     EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(link, &enter);
@@ -214,6 +287,36 @@ TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
     w.showAboutWindow();
     EXPECT_TRUE(wasVisible);
     EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(GuiTest, WithoutConfiguredAddressesNothingLeadsToAWebPage)
+{
+    MainWindow& w = makeWindow();
+    EXPECT_EQ(w.aboutWindow()->linkLabel(), nullptr);
+    for (const QLabel* label : w.aboutWindow()->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), QStringLiteral("More software, contact, tech support:"));
+    for (const QAction* action : w.helpMenu()->actions())
+        EXPECT_NE(shownText(action), "Contact");
+}
+
+TEST_F(GuiTest, ContactEntryOpensTheConfiguredSupportAddress)
+{
+    MainWindow& w = makeWindow([](MainWindow::Options& options) { options.supportUrl = "https://www.example.org/support"; });
+    QAction* contact = menuEntry(w.helpMenu(), "Contact");
+    ASSERT_NE(contact, nullptr);
+    contact->trigger();
+    EXPECT_EQ(openedUrls, std::vector<QUrl>{QUrl(QStringLiteral("https://www.example.org/support"))});
+}
+
+TEST_F(GuiTest, HowToGuideOpensTheUserGuideThatShipsWithTheProgram)
+{
+    MainWindow& w = makeWindow();
+    menuEntry(w.helpMenu(), "Instructions (on line)")->trigger();
+    ASSERT_EQ(openedUrls.size(), 1u);
+    EXPECT_TRUE(openedUrls[0].isLocalFile()) << openedUrls[0].toString().toStdString();
+    EXPECT_TRUE(openedUrls[0].toLocalFile().endsWith(QStringLiteral("/user-guide.html")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(openedUrls[0].toLocalFile().toStdString()));
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(GuiTest, ClosingWhileIdleAsksNothingSavesSettingsAndEndsWithZero)
