@@ -58,9 +58,24 @@ fs::path userConfigHome()
     return fs::path(home) / ".config";
 }
 
+namespace {
+
+bool isPackageFolder(const fs::path& folder)
+{
+    const fs::path normal = folder.lexically_normal();
+    for (const char* root : {"/usr", "/bin", "/sbin"}) {
+        const fs::path relative = normal.lexically_relative(root);
+        if (!relative.empty() && *relative.begin() != "..")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 fs::path chooseProgramFolder(const fs::path& executableFolder, const fs::path& configHome)
 {
-    if (isWritableFolder(executableFolder))
+    if (!isPackageFolder(executableFolder) && isWritableFolder(executableFolder))
         return withTrailingSeparator(executableFolder);
     if (!configHome.empty()) {
         const fs::path userFolder = configHome / "tarnwick";

@@ -12,7 +12,9 @@
 std::filesystem::path programFolder();
 
 // The choice itself, for any executable folder and configuration home: `executableFolder` when
-// a file can be created in it, else `configHome`/tarnwick, created when missing. Should that
+// a file can be created in it and it is not a folder the system's packages own (/usr, /bin,
+// /sbin: the super-user could write there, but settings have no place among programs), else
+// `configHome`/tarnwick, created when missing. Should that
 // folder be impossible to create too, the executable's folder is kept, so that existing settings
 // can still be read and a save reports why it failed. The result ends with "/".
 std::filesystem::path chooseProgramFolder(const std::filesystem::path& executableFolder,

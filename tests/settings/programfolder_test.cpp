@@ -20,6 +20,18 @@ TEST(ProgramFolder, WritableExecutableFolderIsUsed)
     EXPECT_FALSE(fs::exists(config / "tarnwick"));
 }
 
+TEST(ProgramFolder, AnInstalledProgramKeepsItsSettingsInTheConfigFolder)
+{
+    // Even the super-user, who may write to /usr/bin, gets the per-user folder there.
+    TempFolder config;
+    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/bin/../lib/x"}) {
+        SCOPED_TRACE(installed);
+        EXPECT_EQ(chooseProgramFolder(installed, config.path()).string(), (config / "tarnwick").string() + "/");
+    }
+    TempFolder portable; // anywhere else a writable folder still keeps its settings beside the program
+    EXPECT_EQ(chooseProgramFolder(portable.path(), config.path()).string(), portable.path().string() + "/");
+}
+
 TEST(ProgramFolder, UnwritableExecutableFolderFallsBackToConfigFolder)
 {
     TempFolder exe;
