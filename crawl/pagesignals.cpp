@@ -258,6 +258,9 @@ std::optional<std::string> canonicalFromLinkHeader(std::string_view value)
 
 bool namesOtherUrl(const std::string& pageUrl, const std::string& canonicalUrl)
 {
+    // Most pages name themselves exactly as they were requested: no need to resolve both.
+    if (canonicalUrl == pageUrl)
+        return false;
     const auto normalized = [&pageUrl](const std::string& url) {
         std::string out = combineUrl(pageUrl, url).value_or(url);
         const auto hash = out.find('#');
