@@ -97,9 +97,12 @@ fi
 
 if wants rules; then
   echo "== Sitemap rules: all four on against all off, 40 connections, alternating, best of $rounds"
-  # The same crawl and outputs either way; the site's robots.txt disallows none of its URLs.
+  # The same crawl and outputs either way; the site's robots.txt disallows none of its URLs. The
+  # order turns every round, so that a machine getting busier or quieter favours neither.
   for round in $(seq "$rounds"); do
-    for mode in off on; do
+    order="off on"
+    if ((round % 2 == 0)); then order="on off"; fi
+    for mode in $order; do
       rule_args=()
       if [ "$mode" = on ]; then rule_args=(--robots --skip-noindex --skip-noncanonical --lastmod server); fi
       /usr/bin/time -v -o "$work/time-rules-$mode-$round.txt" "$crawl" --quiet --connections 40 "${rule_args[@]}" \
