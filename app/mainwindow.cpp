@@ -92,6 +92,7 @@ MainWindow::MainWindow(Options options)
     m_about = new AboutWindow(m_options.productPageUrl, this);
     m_settingsDialog = new SettingsDialog(m_settings, this);
     m_settingsDialog->setHooks([this] { saveSettings(); }, [this] { loadSettings(); });
+    m_settings.sitemapRules = readSitemapRules(m_preferences);
     loadSettings();
     m_settingsDialog->controlsFromModel();
     m_rawHeader = new RawHeaderWindow(this);
@@ -175,7 +176,8 @@ QWidget* MainWindow::buildCentral()
     band->setFixedHeight(112);
     m_crawler = new CrawlerPanelWidget(band);
     m_tagsPanel = new UrlTagsWidget(
-        m_tags, [this](std::string_view tag, const std::string& value) { applyUrlTag(tag, value); }, band);
+        m_tags, m_settings.sitemapRules,
+        [this](std::string_view tag, const std::string& value) { applyUrlTag(tag, value); }, band);
     m_activeUrlsButton = new QPushButton(QStringLiteral("Active URLs"), band);
     m_activeUrlsButton->hide();
     auto* bandLayout = new QHBoxLayout(band);
@@ -329,11 +331,13 @@ void MainWindow::loadSettings()
     ::loadSettingsFiles(m_settings, m_options.programFolder);
     m_controller->setWorkingSettings(m_settings.working());
     setStatusPanel(kSettingsPanel, m_settings.summary());
+    m_tagsPanel->showServerDateChoice();
 }
 
 void MainWindow::saveSettings()
 {
     ::saveSettingsFiles(m_settings, m_rawHeader->currentGeometry(), m_options.programFolder);
+    writeSitemapRules(m_settings.sitemapRules, m_preferences);
     m_preferences.save(m_options.programFolder);
 }
 
@@ -394,7 +398,7 @@ void MainWindow::applyUrlTag(std::string_view tagName, const std::string& value)
     CrawlData& crawl = m_controller->data();
     m_gridWidget->tableModel()->flush();
     applyTagToRows(tagName, value, m_tags, crawl.rows, m_grid->displayRows(), m_grid->selectedFlags(),
-                crawl.projectModified);
+                crawl.projectModified, m_settings.sitemapRules.lastModifiedFromServer);
     refreshGrid();
 }
 

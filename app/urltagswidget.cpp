@@ -18,10 +18,11 @@ std::string bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 } // namespace
 
-UrlTagsWidget::UrlTagsWidget(TagSettings& tags, std::function<void(std::string_view, const std::string&)> apply,
-                             QWidget* parent)
+UrlTagsWidget::UrlTagsWidget(TagSettings& tags, SitemapRules& rules,
+                             std::function<void(std::string_view, const std::string&)> apply, QWidget* parent)
     : QGroupBox(QStringLiteral("Set URL tags"), parent)
     , m_tags(tags)
+    , m_rules(rules)
     , m_apply(std::move(apply))
 {
     m_lastModifiedOn = new QCheckBox(QStringLiteral("Last Modified:"), this);
@@ -29,6 +30,8 @@ UrlTagsWidget::UrlTagsWidget(TagSettings& tags, std::function<void(std::string_v
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_date->setCalendarPopup(true);
     m_date->setDate(QDate::currentDate());
+    m_fromServer = new QCheckBox(QStringLiteral("from server"), this);
+    m_fromServer->setChecked(m_rules.lastModifiedFromServer);
     m_frequencyOn = new QCheckBox(QStringLiteral("Change Frequency:"), this);
     m_frequency = new QComboBox(this);
     for (const auto entry : kChangeFrequencies)
@@ -55,7 +58,10 @@ UrlTagsWidget::UrlTagsWidget(TagSettings& tags, std::function<void(std::string_v
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_lastModifiedOn, 0, 0);
-    layout->addWidget(m_date, 0, 1);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(m_date);
+    dateRow->addWidget(m_fromServer);
+    layout->addLayout(dateRow, 0, 1);
     layout->addWidget(m_frequencyOn, 1, 0);
     layout->addWidget(m_frequency, 1, 1);
     layout->addWidget(m_priorityOn, 2, 0);
@@ -69,6 +75,7 @@ UrlTagsWidget::UrlTagsWidget(TagSettings& tags, std::function<void(std::string_v
     connect(m_lastModifiedOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyLastModified(); }); });
     connect(m_frequencyOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyChangeFrequency(); }); });
     connect(m_priorityOn, &QCheckBox::clicked, this, [this] { guarded([this] { applyPriority(); }); });
+    connect(m_fromServer, &QCheckBox::clicked, this, [this] { guarded([this] { onFromServerClicked(); }); });
     connect(m_selectedOnly, &QCheckBox::toggled, this, [this] { syncSettings(); });
     connect(m_frequency, &QComboBox::currentIndexChanged, this, [this] { syncSettings(); });
     connect(m_priority, &QComboBox::currentIndexChanged, this, [this] { syncSettings(); });
@@ -124,6 +131,18 @@ void UrlTagsWidget::onFrequencyChanged() { tick(m_frequencyOn, &UrlTagsWidget::a
 void UrlTagsWidget::onPriorityChanged() { tick(m_priorityOn, &UrlTagsWidget::applyPriority); }
 
 void UrlTagsWidget::toggleSelectedOnly() { m_selectedOnly->toggle(); }
+
+void UrlTagsWidget::onFromServerClicked()
+{
+    m_rules.lastModifiedFromServer = m_fromServer->isChecked();
+    // Like another date: the tag is ticked if needed and the dates are written again.
+    if (m_lastModifiedOn->isChecked())
+        applyLastModified();
+    else
+        tick(m_lastModifiedOn, &UrlTagsWidget::applyLastModified);
+}
+
+void UrlTagsWidget::showServerDateChoice() { m_fromServer->setChecked(m_rules.lastModifiedFromServer); }
 
 bool UrlTagsWidget::eventFilter(QObject* watched, QEvent* event)
 {

@@ -3,16 +3,34 @@
 
 Links come in every kind a crawler meets: relative, root-relative, absolute, "../", with
 fragments, with queries, to images, to redirects, to missing pages, to other hosts, mailto: and
-javascript:. Besides the files it writes:
+javascript:. Every page names itself as canonical (so its "?v=" variants name another URL), every
+tenth page carries a robots meta tag with noindex, and the site has a robots.txt whose rules
+match none of its URLs: the sitemap rules have all their work to do and the set of URLs a crawl
+records stays the same with them on or off. Besides the files it writes:
   expected-urls.txt  every URL a correct crawl from the start page must record, one per line
   list-urls.txt      N page URLs, for the list-scan benchmark
   nginx.conf         a loopback server for the site (redirects: /r/s<d>/p<n> -> /s<d>/p<n>.html)
+  site-version       what kind of site this is, so that the scripts regenerate an older one
 
 Usage: gen_site.py OUT_DIR PORT [PAGES]
 """
 import os
 import random
 import sys
+
+SITE_VERSION = "2: canonical, noindex, robots.txt"
+
+ROBOTS_TXT = """User-agent: *
+Disallow: /admin/
+Disallow: /cgi-bin/
+Disallow: /*.pdf$
+Disallow: /*?sessionid=
+Allow: /s1/
+Disallow: /s1/drafts/
+
+User-agent: otherbot
+Disallow: /
+"""
 
 LOREM = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
          "incididunt ut labore et dolore magna aliqua ut enim ad minim veniam quis nostrud "
@@ -95,6 +113,9 @@ def main():
         body = []
         body.append("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n")
         body.append(f"<title>Page {n} &amp; friends</title>\n")
+        body.append(f"<link rel=\"canonical\" href=\"{base}{me}\">\n")
+        if n % 10 == 7:
+            body.append("<meta name=\"robots\" content=\"noindex, follow\">\n")
         body.append("<meta name=\"description\" content=\"benchmark page\">\n")
         body.append("<script>var x = '<a href=\"/never\">'; function f(){return 1;}</script>\n")
         body.append("<style>body{font-family:sans-serif}</style>\n</head>\n<body>\n")
@@ -119,6 +140,10 @@ def main():
             if url:
                 expected.add(url)
 
+    with open(f"{out}/site/robots.txt", "w") as f:
+        f.write(ROBOTS_TXT)
+    with open(f"{out}/site-version", "w") as f:
+        f.write(SITE_VERSION + "\n")
     with open(f"{out}/expected-urls.txt", "w") as f:
         for u in sorted(expected):
             f.write(u + "\n")

@@ -44,6 +44,7 @@ CrawlJob::CrawlJob(const CrawlOptions& options, HttpClientFactory& factory, std:
     m_settings.maxLength = options.maxLength.value_or(ProjectSettings::kDefaultMaxLength);
     m_settings.exclusionsOn = !options.excludes.empty();
     m_settings.exclusions = options.excludes;
+    m_settings.sitemapRules = options.sitemapRules;
 
     m_tags.lastModifiedOn = options.lastmod.has_value();
     m_tags.lastModified = options.lastmod.value_or(std::string());

@@ -87,10 +87,17 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     const QCommandLineOption timeout = option("timeout", "Seconds without a reply before giving up, 1..180 (default 30).", "SECONDS");
     const QCommandLineOption maxLength = option("max-length", "Skip links longer than N characters, 10..2000 (off by default).", "N");
     const QCommandLineOption exclude = option("exclude", "Skip links containing TEXT, ignoring case; repeatable.", "TEXT");
-    const QCommandLineOption lastmod = option("lastmod", "The Last Modified tag: YYYY-MM-DD or off (default today).", "DATE");
+    const QCommandLineOption lastmod = option(
+        "lastmod", "The Last Modified tag: YYYY-MM-DD, server or off (default today). server: the date of each reply's Last-Modified header, today's where a reply has none.", "DATE");
     const QCommandLineOption changefreq =
         option("changefreq", "The Change Frequency tag: always, hourly, daily, weekly, monthly, yearly, never or off (default daily).", "VALUE");
     const QCommandLineOption priority = option("priority", "The Priority tag: 1, 0.9 ... 0.1, 0.0 or off (default 0.5).", "VALUE");
+    const QCommandLineOption robots = option(
+        "robots", "Read /robots.txt of each scheme, host and port before requesting anything there, and request nothing it disallows (such URLs get the row \"Blocked by robots.txt\").");
+    const QCommandLineOption skipNoindex = option(
+        "skip-noindex", "Leave out of the sitemaps the pages whose robots meta tag or X-Robots-Tag header says noindex (or none).");
+    const QCommandLineOption skipNoncanonical = option(
+        "skip-noncanonical", "Leave out of the sitemaps the pages whose canonical URL (link element or Link header) is another URL; that URL is crawled like a link.");
     const QCommandLineOption report = option("report", "Write the project as a report file.", "FILE");
     const QCommandLineOption xml = option(
         "xml", "Write the XML sitemap; past 50,000 pages (or 50 MiB) as numbered files and an index. A name ending in .gz is gzip-compressed.", "FILE");
@@ -102,7 +109,8 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     const QCommandLineOption csv = option("csv", "Write every row as CSV.", "FILE");
     const QCommandLineOption quiet = option("quiet", "No progress and no summary line.");
     parser.addOptions({help, version, list, stay, connections, httpVersion, userAgent, maxRedirects, timeout, maxLength, exclude,
-                       lastmod, changefreq, priority, report, xml, sitemapBase, html, htmlTitles, txt, csv, quiet});
+                       lastmod, changefreq, priority, robots, skipNoindex, skipNoncanonical, report, xml, sitemapBase, html,
+                       htmlTitles, txt, csv, quiet});
     parser.addPositionalArgument(QStringLiteral("START_URL"), QStringLiteral("The page the crawl starts from."),
                                  QStringLiteral("START_URL | --list FILE"));
     const auto usageText = [&parser] { return parser.helpText(); };
@@ -182,9 +190,11 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         const QString v = parser.value(lastmod);
         if (v == off) {
             o.lastmod.reset();
+        } else if (v == QLatin1String("server")) {
+            o.sitemapRules.lastModifiedFromServer = true; // today's date stays for replies without one
         } else {
             if (!QDate::fromString(v, QStringLiteral("yyyy-MM-dd")).isValid())
-                return fail(QStringLiteral("--lastmod takes a date YYYY-MM-DD or off"));
+                return fail(QStringLiteral("--lastmod takes a date YYYY-MM-DD, server or off"));
             o.lastmod = v.toStdString();
         }
     }
@@ -214,6 +224,9 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         o.sitemapBase = *base;
     }
 
+    o.sitemapRules.obeyRobots = parser.isSet(robots);
+    o.sitemapRules.skipNoindex = parser.isSet(skipNoindex);
+    o.sitemapRules.skipNoncanonical = parser.isSet(skipNoncanonical);
     o.stayInPath = parser.isSet(stay);
     o.quiet = parser.isSet(quiet);
     o.reportFile = parser.value(report).toStdString();

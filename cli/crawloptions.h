@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/version.h"
+#include "settings/sitemaprules.h"
 
 #include <QStringList>
 
@@ -21,6 +22,7 @@ struct CrawlOptions {
     std::optional<int> maxLength;
     std::vector<std::string> excludes;
     std::optional<std::string> lastmod;    // empty optional: tag off
+    SitemapRules sitemapRules;             // --lastmod server, --robots, --skip-noindex, --skip-noncanonical
     std::optional<std::string> changefreq;
     std::optional<std::string> priority;
     std::string reportFile, xmlFile, htmlFile, htmlTitlesFile, txtFile, csvFile;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "crawl/httpclient.h"
+#include "crawl/pagesignals.h"
 #include "html/htmlparser.h"
 
 #include <cstdint>
@@ -33,4 +34,6 @@ struct ConnectionSlot {
     bool donePending = false;
     // The scan a parse belongs to; links of a page whose scan has ended are not queued.
     uint64_t parseScan = 0;
+    // What the header and the page said for the sitemap rules that are on; empty when none is.
+    PageSignals pageSignals;
 };

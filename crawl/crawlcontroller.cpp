@@ -33,8 +33,10 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_status(m_data, screen, settings)
     , m_exchange(m_data, screen, [this](const std::string& url) { admitDiscoveredUrl(url); })
     , m_pageReader(m_data, settings, [this](const std::string& url) { admitDiscoveredUrl(url); })
+    , m_robotsGate(factory, settings, [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
     , m_ticks(steadyMilliseconds)
 {
+    m_exchange.setSettings(settings);
     setWorkingSettings(settings.working());
     m_watchdog.setInterval(kWatchdogIntervalMs);
     m_abortAndContinueTimer.setInterval(kAbortAndContinueIntervalMs);
@@ -135,6 +137,7 @@ void CrawlController::runScan()
     m_data.finished.clear();
     m_data.seen.clear();
     m_screen.clearActiveUrls();
+    m_robotsGate.startNewScan(m_settings.sitemapRules.obeyRobots, m_data.userAgent, m_data.httpVersion);
     m_status.refresh();
 
     for (int i = 1; i <= m_data.connections; ++i) {
@@ -152,22 +155,53 @@ void CrawlController::runScan()
 void CrawlController::dispatchToSlot(int slotNumber)
 {
     ConnectionSlot& slot = m_data.slot(slotNumber);
-    if (slot.parsing || m_data.queue.empty())
+    // An entry that waits for its robots.txt, or that robots.txt disallows, starts no request:
+    // the slot takes the next one.
+    while (!slot.parsing && !m_data.queue.empty()) {
+        const std::string entry = m_data.queue.take();
+        m_data.seen.add(entry);
+        const QueueEntry split = splitQueueEntry(entry);
+        const RobotsGate::Verdict verdict = m_robotsGate.check(split.url, entry);
+        if (verdict == RobotsGate::Verdict::Waiting)
+            continue;
+        ++m_data.requestSerial;
+        if (verdict == RobotsGate::Verdict::Blocked) {
+            recordBlockedUrl(split.url, split.isHop ? split.chainId : m_data.requestSerial, split.isHop);
+            continue;
+        }
+        slot.chainId = m_data.requestSerial;
+        slot.location.clear();
+        slot.isHop = false;
+        slot.requeue = false;
+        slot.body.clear();
+        if (split.isHop) {
+            slot.chainId = split.chainId;
+            slot.isHop = true;
+        }
+        startRequest(slotNumber, split.url);
         return;
-    const std::string entry = m_data.queue.take();
-    m_data.seen.add(entry);
-    ++m_data.requestSerial;
-    slot.chainId = m_data.requestSerial;
-    slot.location.clear();
-    slot.isHop = false;
-    slot.requeue = false;
-    slot.body.clear();
-    const QueueEntry split = splitQueueEntry(entry);
-    if (split.isHop) {
-        slot.chainId = split.chainId;
-        slot.isHop = true;
     }
-    startRequest(slotNumber, split.url);
+}
+
+void CrawlController::recordBlockedUrl(const std::string& url, int32_t chainId, bool isHop)
+{
+    m_exchange.appendBlockedRow(url, chainId, isHop);
+    if (isHop)
+        m_exchange.updateRedirectChain(url, chainId);
+    else
+        m_data.finished.add(url);
+}
+
+void CrawlController::takeBackFromRobotsGate(std::vector<std::string> entries)
+{
+    if (!m_scanning || m_data.abortRequested)
+        return;
+    for (const std::string& entry : entries)
+        m_data.queue.add(entry);
+    fillFreeSlots();
+    m_status.refresh();
+    if (m_data.queue.empty() && m_data.activeSlotCount() == 0 && !m_robotsGate.busy())
+        finishScan();
 }
 
 void CrawlController::fillFreeSlots()
@@ -201,6 +235,7 @@ void CrawlController::startRequest(int slotNumber, const std::string& url)
     slot.attachment = false;
     slot.timedOut = false;
     slot.donePending = false;
+    slot.pageSignals = PageSignals{};
     slot.active = true;
     slot.url = url;
     slot.startTick = now();
@@ -314,7 +349,7 @@ void CrawlController::httpRequestDone(HttpClient& client)
     slot.active = false;
     if (!m_data.queue.empty())
         fillFreeSlots();
-    if (!m_data.queue.empty() || m_data.activeSlotCount() > 0)
+    if (!m_data.queue.empty() || m_data.activeSlotCount() > 0 || m_robotsGate.busy())
         return;
     finishScan();
 }
@@ -351,6 +386,9 @@ void CrawlController::abortScan()
     m_data.abortRequested = true;
     m_watchdog.stop();
     m_abortAndContinueTimer.stop();
+    // URLs held for a robots.txt go back where they waited before.
+    for (const std::string& entry : m_robotsGate.abort())
+        m_data.queue.add(entry);
     for (ConnectionSlot& slot : m_data.slots) {
         const bool wasActive = slot.active;
         slot.active = false;

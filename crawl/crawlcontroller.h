@@ -2,7 +2,8 @@
 // hands queue entries to free connection slots, decides what a completed request leaves behind
 // (a row, a re-queue, a redirect hop), notices the end of the scan and keeps it moving with two
 // timers. What happens inside a request is delegated: the HttpExchange handles a client's
-// events and builds its row, the PageReader reads a text body as a page, and CrawlStatus keeps
+// events and builds its row, the PageReader reads a text body as a page, the RobotsGate holds
+// URLs back until their site's robots.txt is read (while that rule is on), and CrawlStatus keeps
 // the status bar and the diagnostics up to date.
 //
 // It touches no widget: the screen is reached through CrawlScreen, clients are made by an
@@ -15,6 +16,7 @@
 #include "crawl/httpclient.h"
 #include "crawl/httpexchange.h"
 #include "crawl/pagereader.h"
+#include "crawl/robotsgate.h"
 #include "settings/projectsettings.h"
 
 #include <QObject>
@@ -98,6 +100,10 @@ private:
     void queueRedirectHop(ConnectionSlot& slot);
     // Runs the completion that arrived while the slot's page was being read.
     void postDeferredCompletion(int slotNumber);
+    // The row of a URL robots.txt disallows, in place of its request.
+    void recordBlockedUrl(const std::string& url, int32_t chainId, bool isHop);
+    // Entries whose robots.txt has been read go back into the queue and are dispatched.
+    void takeBackFromRobotsGate(std::vector<std::string> entries);
     void finishScan();
     void retireClient(std::unique_ptr<HttpClient> client);
 
@@ -108,6 +114,7 @@ private:
     CrawlStatus m_status;
     HttpExchange m_exchange;
     PageReader m_pageReader;
+    RobotsGate m_robotsGate;
     std::function<int64_t()> m_ticks;
     QTimer m_watchdog;
     QTimer m_abortAndContinueTimer;

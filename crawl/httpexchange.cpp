@@ -1,7 +1,10 @@
 #include "crawl/httpexchange.h"
 
 #include "crawl/linkscope.h"
+#include "crawl/pagereader.h"
 #include "crawl/replyheader.h"
+#include "crawl/robotstxt.h"
+#include "crawl/sitemappage.h"
 
 #include <set>
 
@@ -9,7 +12,7 @@ namespace {
 
 bool isText(const std::string& contentType)
 {
-    return containsNoCase(contentType, "text");
+    return isTextContentType(contentType);
 }
 
 } // namespace
@@ -30,6 +33,8 @@ void HttpExchange::onStateChanged(const HttpClient& client, ConnectionSlot& slot
 
 void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
 {
+    if (m_settings && m_settings->sitemapRules.readsPageTags())
+        readSitemapSignal(client, slot, line);
     if (!startsWithNoCase(line, "location:"))
         return;
     const std::string value(trimBlanks(std::string_view(line).substr(line.find(':') + 1)));
@@ -38,6 +43,20 @@ void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, 
         return;
     slot.location = *target;
     m_admitUrl(*target);
+}
+
+void HttpExchange::readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
+{
+    const SitemapRules& rules = m_settings->sitemapRules;
+    if (rules.skipNoindex && startsWithNoCase(line, "x-robots-tag:")) {
+        if (xRobotsTagForbidsIndexing(std::string_view(line).substr(13), robotsProductToken(m_data.userAgent)))
+            slot.pageSignals.noindexByHeader = true;
+    } else if (rules.skipNoncanonical && startsWithNoCase(line, "link:")) {
+        if (const auto href = canonicalFromLinkHeader(std::string_view(line).substr(5))) {
+            if (auto url = noteCanonicalUrl(client.url(), *href, *m_settings, slot.pageSignals))
+                m_admitUrl(*url);
+        }
+    }
 }
 
 void HttpExchange::onHeaderEnd(HttpClient& client, ConnectionSlot& slot)
@@ -86,21 +105,46 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
         row.status = kFileTransferStatus;
         row.reason = kFileTransferReason;
     }
-    if (!slot.isHop && row.status == 200 && isText(row.contentType))
+    // The sitemap rules only ever take a page out; what they saw matters for pages alone.
+    if (isSitemapPage(row))
+        row.leftOutReason = slot.pageSignals.leftOutReason();
+    if (!slot.isHop && isSitemapPage(row))
         ++m_data.pagesInSitemap;
     if (slot.location.empty())
         row.redirectedTo = kOriginalUrl;
     else
         row.redirectedTo = slot.location;
     row.redirects.assign(1, '0'); // not = "0": g++ 12 warns wrongly (-Wrestrict) at -O3
+    if (m_settings && m_settings->sitemapRules.lastModifiedFromServer)
+        row.serverLastModified = lastModifiedYmd(client.receivedHeader());
     if (m_stampRowTags)
         m_stampRowTags(row);
     row.receivedHeader = joinReceivedHeader(client.receivedHeader());
+    commitRow(slot.isHop);
+}
+
+void HttpExchange::appendBlockedRow(const std::string& url, int32_t chainId, bool isHop)
+{
+    ResultRow& row = m_data.rows.beginAppend();
+    row = ResultRow{};
+    row.chainId = chainId;
+    row.url = url;
+    row.reason = kBlockedByRobotsReason;
+    row.leftOutReason = kBlockedByRobotsReason;
+    row.redirectedTo = kOriginalUrl;
+    row.redirects.assign(1, '0');
+    if (m_stampRowTags)
+        m_stampRowTags(row);
+    commitRow(isHop);
+}
+
+void HttpExchange::commitRow(bool isHop)
+{
     const int32_t index = m_data.rows.commitAppend();
     m_data.projectModified = true;
     // The grid line is added once the row is complete, so a screen that paints at once never
     // shows a half-filled row.
-    if (!slot.isHop) {
+    if (!isHop) {
         m_screen.addGridLine(index);
         ++m_data.visibleRowCount;
     }
@@ -108,11 +152,16 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
 
 void HttpExchange::updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot)
 {
-    const int32_t head = m_data.rows.chainHead(slot.chainId);
+    updateRedirectChain(client.url(), slot.chainId);
+}
+
+void HttpExchange::updateRedirectChain(const std::string& hopUrl, int32_t chainId)
+{
+    const int32_t head = m_data.rows.chainHead(chainId);
     std::string oldRemainder;
     if (head >= 0) {
         ResultRow& headRow = m_data.rows[head];
-        headRow.redirectedTo = client.url();
+        headRow.redirectedTo = hopUrl;
         const std::string old = headRow.redirects;
         headRow.redirects = incrementRedirects(old);
         const auto blank = old.find(' ');
@@ -125,7 +174,7 @@ void HttpExchange::updateRedirectChain(const HttpClient& client, const Connectio
 
     m_data.chainUrls.clear();
     std::set<std::string, CaseLess> distinct;
-    for (const int32_t index : m_data.rows.chainRows(slot.chainId)) {
+    for (const int32_t index : m_data.rows.chainRows(chainId)) {
         m_data.chainUrls.push_back(m_data.rows[index].url);
         distinct.insert(m_data.rows[index].url);
     }

@@ -12,6 +12,7 @@
 #include "crawl/crawlscreen.h"
 #include "crawl/httpclient.h"
 #include "crawl/row.h"
+#include "settings/projectsettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,10 +36,15 @@ public:
 
     // Writes the sitemap tags of a row as it is appended; rows keep empty tags without it.
     void setRowTagStamp(RowTagStamp stamp) { m_stampRowTags = std::move(stamp); }
+    // The sitemap rules (read live) and the link filters a canonical URL passes; without them
+    // no rule is on.
+    void setSettings(const ProjectSettings& settings) { m_settings = &settings; }
 
     // The watchdog's clock restarts when the name lookup is done.
     void onStateChanged(const HttpClient& client, ConnectionSlot& slot, int64_t now);
     // A "location:" line: the absolute target is kept for the row and offered to the queue.
+    // While the sitemap rules ask for them, an X-Robots-Tag line may mark the page noindex and
+    // a Link line may name its canonical URL, which is offered to the queue like a link.
     void onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
     // Aborts a reply whose content type lacks "text", or that is announced as an attachment.
     void onHeaderEnd(HttpClient& client, ConnectionSlot& slot);
@@ -51,10 +57,19 @@ public:
     // A hop of the slot's chain completed: the chain's head row shows it as the last target,
     // counts it and is marked " Loop" once a URL recurs in the chain.
     void updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot);
+    void updateRedirectChain(const std::string& hopUrl, int32_t chainId);
+
+    // A URL robots.txt disallows, which is never requested: its row has status 0 and the
+    // reason "Blocked by robots.txt" and is no sitemap page. A hop's row stays hidden.
+    void appendBlockedRow(const std::string& url, int32_t chainId, bool isHop);
 
 private:
+    void readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
+    void commitRow(bool isHop);
+
     CrawlData& m_data;
     CrawlScreen& m_screen;
     AdmitUrl m_admitUrl;
     RowTagStamp m_stampRowTags;
+    const ProjectSettings* m_settings = nullptr;
 };

@@ -112,6 +112,24 @@ std::optional<std::string> filterLink(const std::string& pageUrl, const std::str
     return url;
 }
 
+std::optional<std::string> noteCanonicalUrl(const std::string& pageUrl, const std::string& href,
+                                            const ProjectSettings& settings, PageSignals& signals)
+{
+    std::optional<std::string> resolved = combineUrl(pageUrl, href);
+    if (!resolved)
+        return std::nullopt;
+    const auto hash = resolved->find('#');
+    if (hash != std::string::npos)
+        resolved->erase(hash);
+    if (resolved->find("&amp;") != std::string::npos)
+        resolved = replaceExact(*resolved, "&amp;", "&");
+    if (!namesOtherUrl(pageUrl, *resolved))
+        return std::nullopt;
+    if (signals.canonicalUrl.empty())
+        signals.canonicalUrl = std::move(*resolved);
+    return filterLink(pageUrl, href, settings);
+}
+
 std::string decodeTitle(const std::string& innerText, std::string_view contentType)
 {
     int codePage = 0;
@@ -189,6 +207,10 @@ void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
 
 void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
 {
+    if (m_settings.sitemapRules.readsPageTags() && !tag.isTextNode()) {
+        if (ConnectionSlot* slot = slotOf(sender))
+            readSitemapTag(*slot, tag);
+    }
     const HtmlTag* enclosing = tag.enclosing();
     if (enclosing == nullptr || enclosing->tagName() != "title")
         return;
@@ -198,4 +220,22 @@ void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
     // A slot always has its client while its page is read; the check only guards the charset.
     const std::string_view contentType = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
     slot->title = decodeTitle(HtmlParser::innerTextOf(tag), contentType);
+}
+
+void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
+{
+    const SitemapRules& rules = m_settings.sitemapRules;
+    const std::string& name = tag.tagName();
+    if (rules.skipNoindex && equalsNoCase(name, "meta")) {
+        if (equalsNoCase(trimBlanks(tag.attributeValue("name")), "robots")
+            && robotsDirectivesForbidIndexing(tag.attributeValue("content")))
+            slot.pageSignals.noindexByMeta = true;
+        return;
+    }
+    if (!rules.skipNoncanonical || !equalsNoCase(name, "link") || !relNamesCanonical(tag.attributeValue("rel")))
+        return;
+    // The canonical URL is queued like a link, so a page of an ended scan queues none.
+    std::optional<std::string> url = noteCanonicalUrl(slot.url, tag.attributeValue("href"), m_settings, slot.pageSignals);
+    if (url && !m_data.abortRequested && slot.parseScan == m_currentScan)
+        m_admitUrl(*url);
 }

@@ -10,6 +10,7 @@
 
 #include "crawl/connectionslot.h"
 #include "crawl/crawldata.h"
+#include "crawl/pagesignals.h"
 #include "settings/projectsettings.h"
 
 #include <cstdint>
@@ -34,6 +35,12 @@ void writePageText(std::string_view body, std::string& text);
 std::optional<std::string> filterLink(const std::string& pageUrl, const std::string& href,
                                       const ProjectSettings& settings);
 
+// A canonical URL that the page at `pageUrl` names (in a link element or a Link header),
+// resolved against the page like a link. When it is another URL than the page's own, the first
+// one is kept in `signals` and the URL comes back filtered like a link, for the queue.
+std::optional<std::string> noteCanonicalUrl(const std::string& pageUrl, const std::string& href,
+                                            const ProjectSettings& settings, PageSignals& signals);
+
 // The page title as stored from the inner text of the title element: converted to UTF-8 when
 // the content type names a known charset, character references decoded, then the five named
 // references that may remain ("&amp;", "&apos;", "&quot;", "&gt;", "&lt;", any letter case)
@@ -57,10 +64,12 @@ public:
 private:
     void onLinkFound(const HtmlParser& sender, const HtmlLink& link);
     void onTagFound(const HtmlParser& sender, const HtmlTag& tag);
+    // A robots meta tag or a canonical link element, for the sitemap rules that are on.
+    void readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag);
     ConnectionSlot* slotOf(const HtmlParser& sender);
 
     CrawlData& m_data;
-    const ProjectSettings& m_settings; // read at every link: the filters apply live
+    const ProjectSettings& m_settings; // read at every link and tag: filters and rules apply live
     AdmitUrl m_admitUrl;
     uint64_t m_currentScan = 0;
     int m_linksSinceYield = 0;

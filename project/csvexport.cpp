@@ -3,6 +3,7 @@
 #include "base/atomicfile.h"
 #include "view/gridcolumns.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -45,7 +46,10 @@ void emitCsv(Out& out, const RowTable& rows, GridLines lines, const CsvProgress&
     const std::vector<GridColumnInfo> columns = buildGridColumns();
     for (size_t c = 0; c < cells.size(); ++c)
         cells[c] = columns[c].caption;
-    emitCsvRow(out, cells);
+    const bool leftOutColumn = std::any_of(lines.begin(), lines.end(),
+                                           [&rows](int32_t index) { return !rows[index].leftOutReason.empty(); });
+    const std::span<const std::string_view> rowCells(cells.data(), leftOutColumn ? cells.size() : kCoreColumnCount);
+    emitCsvRow(out, rowCells);
 
     std::string status;
     std::string caption;
@@ -55,7 +59,7 @@ void emitCsv(Out& out, const RowTable& rows, GridLines lines, const CsvProgress&
         status = cellText(row, static_cast<int>(GridColumn::Status));
         for (int c = 0; c < kGridColumnCount; ++c)
             cells[static_cast<size_t>(c)] = c == static_cast<int>(GridColumn::Status) ? std::string_view(status) : cellField(row, c);
-        emitCsvRow(out, cells);
+        emitCsvRow(out, rowCells);
         ++filled;
         if (progress) {
             caption.assign("Writing rows ");

@@ -1,4 +1,5 @@
-// The CSV table of the grid: a header of the nine captions, then every line's cell texts.
+// The CSV table of the grid: a header of the nine captions, then every line's cell texts. When a
+// sitemap rule left some line's page out, a tenth column "Left out of sitemap" says why.
 #pragma once
 
 #include "project/sitemappages.h"

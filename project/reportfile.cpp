@@ -10,12 +10,19 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace {
 
 constexpr size_t kTrailerSearch = 20;
 constexpr std::string_view kLineJoin = "<line>";
+// What the sitemap rules found out about rows, between the rows and the trailer: one line per
+// fact, "<row number>:<name>=<value>", then this key with the number of fact lines. Readers of
+// the nine-line rows and the trailer never look there, and a report without facts has none.
+constexpr std::string_view kFactsKey = "Sitemap facts:";
+constexpr std::string_view kServerDateFact = "server-date";
+constexpr std::string_view kLeftOutFact = "left-out";
 constexpr int kMinMaxLength = 10;
 constexpr int kMaxMaxLength = 2000;
 
@@ -140,6 +147,93 @@ SettingsPart readSettingsPart(std::span<const std::string_view> lines, ReportVal
     return part;
 }
 
+// The facts of one row, as lines for the facts block; the number of lines added.
+size_t appendRowFacts(std::string& out, size_t rowNumber, const ResultRow& row)
+{
+    size_t added = 0;
+    const auto fact = [&](std::string_view name, std::string_view value) {
+        out.append(std::to_string(rowNumber));
+        out.push_back(':');
+        out.append(name);
+        out.push_back('=');
+        appendField(out, value);
+        ++added;
+    };
+    if (row.serverLastModified != 0) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", row.serverLastModified / 10000,
+                      row.serverLastModified / 100 % 100, row.serverLastModified % 100);
+        fact(kServerDateFact, date);
+    }
+    if (!row.leftOutReason.empty())
+        fact(kLeftOutFact, row.leftOutReason);
+    return added;
+}
+
+// "YYYY-MM-DD" as yyyymmdd; 0 for anything else.
+int32_t parseFactDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return 0;
+    int32_t ymd = 0;
+    for (const char c : text) {
+        if (c == '-')
+            continue;
+        if (c < '0' || c > '9')
+            return 0;
+        ymd = ymd * 10 + (c - '0');
+    }
+    return ymd;
+}
+
+struct RowFact {
+    size_t row = 0; // 0-based
+    std::string_view name;
+    std::string_view value;
+};
+
+// The facts block above the trailer that begins at line `trailerStart`, read from the text;
+// sets `rowsEnd` to the first line after the rows. Nothing when the report has no facts.
+std::vector<RowFact> readRowFacts(std::string_view text, std::span<const std::string_view> tail, size_t tailStart,
+                                  size_t trailerStart, size_t& rowsEnd)
+{
+    std::vector<RowFact> facts;
+    if (trailerStart == 0 || trailerStart - 1 < tailStart)
+        return facts;
+    const std::string_view countLine = tail[trailerStart - 1 - tailStart];
+    if (!countLine.starts_with(kFactsKey))
+        return facts;
+    const auto count = parseReportInteger(countLine.substr(kFactsKey.size()));
+    if (!count || *count < 0 || static_cast<size_t>(*count) > trailerStart - 1)
+        return facts;
+    const size_t first = trailerStart - 1 - static_cast<size_t>(*count);
+    rowsEnd = first;
+    LineCursor cursor(text);
+    std::string_view line;
+    size_t skipped = 0;
+    while (skipped < first && cursor.next(line))
+        ++skipped; // the rows
+    for (int32_t i = 0; i < *count && cursor.next(line); ++i) {
+        const size_t colon = line.find(':');
+        const size_t equals = line.find('=');
+        const auto number = colon == std::string_view::npos ? std::nullopt : parseReportInteger(line.substr(0, colon));
+        if (!number || *number < 1 || equals == std::string_view::npos || equals < colon)
+            continue; // a fact this program does not know how to read is passed over
+        facts.push_back({static_cast<size_t>(*number - 1), line.substr(colon + 1, equals - colon - 1),
+                         line.substr(equals + 1)});
+    }
+    std::stable_sort(facts.begin(), facts.end(), [](const RowFact& a, const RowFact& b) { return a.row < b.row; });
+    return facts;
+}
+
+void applyRowFact(ResultRow& row, const RowFact& fact)
+{
+    if (fact.name == kServerDateFact)
+        row.serverLastModified = parseFactDate(fact.value);
+    else if (fact.name == kLeftOutFact)
+        row.leftOutReason = fact.value;
+}
+
 [[noreturn]] void throwMissingLine(size_t line)
 {
     throw ReportError("List index out of bounds (" + std::to_string(line) + ")");
@@ -154,8 +248,14 @@ void emitReport(Out& out, const RowTable& rows, GridLines lines, const ReportVal
                 const ProjectSettings& settings)
 {
     char status[16];
+    std::string facts;
+    size_t factLines = 0;
+    size_t rowNumber = 0;
     for (const int32_t index : lines) {
         const ResultRow& row = rows[index];
+        ++rowNumber;
+        if (row.serverLastModified != 0 || !row.leftOutReason.empty())
+            factLines += appendRowFacts(facts, rowNumber, row);
         appendField(out, row.url);
         appendField(out, row.title);
         appendField(out, row.contentType);
@@ -166,6 +266,10 @@ void emitReport(Out& out, const RowTable& rows, GridLines lines, const ReportVal
         appendField(out, row.lastModified);
         appendField(out, row.changeFrequency);
         appendField(out, row.priority);
+    }
+    if (factLines > 0) {
+        out.append(facts);
+        appendTrailer(out, kFactsKey, std::to_string(factLines));
     }
     std::string filter;
     for (const std::string& exclusion : settings.exclusions) {
@@ -270,8 +374,13 @@ int32_t loadReportText(std::string_view text, RowTable& rows, ReportValues& valu
     // larger than the stored rows reports the first missing row line rather than reading
     // the trailer as row data.
     size_t available = total;
-    if (part.countLine && *part.countLine + (total - kept) >= 2)
-        available = *part.countLine + (total - kept) - 2;
+    std::vector<RowFact> facts;
+    if (part.countLine && *part.countLine + (total - kept) >= 2) {
+        const size_t trailerStart = *part.countLine + (total - kept) - 2;
+        available = trailerStart;
+        facts = readRowFacts(text, tail, total - kept, trailerStart, available);
+    }
+    auto nextFact = facts.begin();
 
     LineCursor cursor(text);
     size_t lineIndex = 0;
@@ -301,6 +410,10 @@ int32_t loadReportText(std::string_view text, RowTable& rows, ReportValues& valu
         row.lastModified = field();
         row.changeFrequency = field();
         row.priority = field();
+        for (; nextFact != facts.end() && nextFact->row <= static_cast<size_t>(i); ++nextFact) {
+            if (nextFact->row == static_cast<size_t>(i))
+                applyRowFact(row, *nextFact);
+        }
         const int32_t index = rows.commitAppend();
         if (hooks.addLine)
             hooks.addLine(index);

@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <map>
 
-bool isSitemapPage(const ResultRow& row)
-{
-    return row.status == 200 && containsNoCase(row.contentType, "text");
-}
-
 std::vector<std::string> collectSitemapRows(const RowTable& rows, GridLines lines, SitemapField field)
 {
     std::vector<std::string> out;

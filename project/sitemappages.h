@@ -6,6 +6,7 @@
 #pragma once
 
 #include "crawl/rowtable.h"
+#include "crawl/sitemappage.h"
 
 #include <cstdint>
 #include <span>
@@ -14,9 +15,6 @@
 #include <vector>
 
 using GridLines = std::span<const int32_t>;
-
-// A sitemap page: status exactly 200 and a content type holding "text" in any letter case.
-bool isSitemapPage(const ResultRow& row);
 
 enum class SitemapField { Url, Title };
 

@@ -1,5 +1,7 @@
 #include "project/sitemaptags.h"
 
+#include "crawl/pagesignals.h"
+
 #include <cstdio>
 
 TagSettings TagSettings::defaults(int year, int month, int day)
@@ -16,15 +18,26 @@ std::string formatTagDate(int year, int month, int day)
     return text;
 }
 
+std::string formatTagDate(int32_t ymd)
+{
+    return formatTagDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
+}
+
 void stampRowTags(const TagSettings& tags, ResultRow& row)
 {
-    row.lastModified = tags.lastModifiedOn ? tags.lastModified : std::string();
+    if (!tags.lastModifiedOn)
+        row.lastModified.clear();
+    else if (row.serverLastModified != 0)
+        row.lastModified = formatTagDate(row.serverLastModified);
+    else
+        row.lastModified = tags.lastModified;
     row.changeFrequency = tags.changeFrequencyOn ? tags.changeFrequency : std::string();
     row.priority = tags.priorityOn ? tags.priority : std::string();
 }
 
 int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
-                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified)
+                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
+                    bool lastModifiedFromServer)
 {
     if (rows.rowCount() > 0)
         projectModified = true;
@@ -45,12 +58,16 @@ int32_t applyTagToRows(std::string_view tagName, std::string_view value, const T
     }
 
     const std::string text = on ? std::string(value) : std::string();
+    const bool serverDates = on && lastModifiedFromServer && field == &ResultRow::lastModified;
     int32_t written = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const bool isSelected = i < selected.size() && selected[i] != 0;
         if (tags.selectedRowsOnly && !isSelected)
             continue;
-        rows[lines[i]].*field = text;
+        ResultRow& row = rows[lines[i]];
+        if (serverDates && row.serverLastModified == 0)
+            row.serverLastModified = lastModifiedYmd(row.receivedHeader);
+        row.*field = serverDates && row.serverLastModified != 0 ? formatTagDate(row.serverLastModified) : text;
         ++written;
     }
     return written;

@@ -37,13 +37,20 @@ struct TagSettings {
 // Four-digit year, two-digit month and day: 2024-03-05.
 std::string formatTagDate(int year, int month, int day);
 
-// Writes the three tags on a row being appended; an unticked tag is empty.
+// yyyymmdd as a tag date: 20240305 -> 2024-03-05.
+std::string formatTagDate(int32_t ymd);
+
+// Writes the three tags on a row being appended; an unticked tag is empty. A row that carries
+// the server's Last-Modified date (the crawl keeps it while the tag is taken from the server)
+// gets that date instead of the panel's.
 void stampRowTags(const TagSettings& tags, ResultRow& row);
 
 // Writes value into the named tag of every eligible line's row (every line, or
 // only the selected ones when selectedRowsOnly is on), and clears it again when the tag's
 // box is not ticked. selected runs parallel to lines (GridModel::selectedFlags()). Sets
 // projectModified when the table has rows; returns the number of rows written. The caller
-// repaints the grid.
+// repaints the grid. With lastModifiedFromServer, "lastmod" writes each row's server date
+// where the row has one (kept, or read from its received header) and value elsewhere.
 int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
-                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified);
+                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
+                    bool lastModifiedFromServer = false);

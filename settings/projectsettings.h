@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/version.h"
+#include "settings/sitemaprules.h"
 
 #include <array>
 #include <string>
@@ -91,6 +92,7 @@ struct ProjectSettings {
     bool exclusionsOn = false;
     std::vector<std::string> exclusions; // one substring per line
     std::vector<std::string> reservedList = defaultReservedList(); // filter.dat, kept as read
+    SitemapRules sitemapRules; // preferences.dat, not the three settings files
 
     // The reserved list a first save writes: 21 empty lines but the third, "2.5".
     static std::vector<std::string> defaultReservedList();

@@ -97,6 +97,15 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     grid->addWidget(m_exclusionsOn, line++, 0, 1, 3);
     grid->addWidget(m_exclusions, line++, 0, 1, 3);
 
+    m_serverDate = new QCheckBox(QStringLiteral("Last Modified tag from the server (the reply's Last-Modified date)"));
+    m_obeyRobots = new QCheckBox(QStringLiteral("Obey robots.txt: do not request what it disallows"));
+    m_skipNoindex = new QCheckBox(QStringLiteral("Leave pages marked noindex out of the sitemap"));
+    m_skipNoncanonical = new QCheckBox(QStringLiteral("Leave pages whose canonical URL is another page out of the sitemap"));
+    auto* rulesGroup = new QGroupBox(QStringLiteral("Sitemap rules"));
+    auto* rules = new QVBoxLayout(rulesGroup);
+    for (QCheckBox* box : {m_serverDate, m_obeyRobots, m_skipNoindex, m_skipNoncanonical})
+        rules->addWidget(box);
+
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_ok = new QPushButton(QStringLiteral("OK"));
     m_ok->setAutoDefault(false);
@@ -108,6 +117,7 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
 
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(group);
+    outer->addWidget(rulesGroup);
     outer->addLayout(buttons);
     setMinimumWidth(520);
     outer->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
@@ -157,6 +167,10 @@ void SettingsDialog::controlsFromModel()
     for (const auto& exclusion : s.exclusions)
         lines << latin1(exclusion);
     m_exclusions->setPlainText(lines.join(QLatin1Char('\n')));
+    m_serverDate->setChecked(s.sitemapRules.lastModifiedFromServer);
+    m_obeyRobots->setChecked(s.sitemapRules.obeyRobots);
+    m_skipNoindex->setChecked(s.sitemapRules.skipNoindex);
+    m_skipNoncanonical->setChecked(s.sitemapRules.skipNoncanonical);
 }
 
 void SettingsDialog::modelFromControls()
@@ -178,6 +192,10 @@ void SettingsDialog::modelFromControls()
     // A text box always ends without a line of its own; a lone empty line means no list.
     while (!m_settings.exclusions.empty() && m_settings.exclusions.back().empty())
         m_settings.exclusions.pop_back();
+    m_settings.sitemapRules.lastModifiedFromServer = m_serverDate->isChecked();
+    m_settings.sitemapRules.obeyRobots = m_obeyRobots->isChecked();
+    m_settings.sitemapRules.skipNoindex = m_skipNoindex->isChecked();
+    m_settings.sitemapRules.skipNoncanonical = m_skipNoncanonical->isChecked();
 }
 
 void SettingsDialog::presetChange(int index)

@@ -1,5 +1,7 @@
 // The "Project Settings" dialog: edits the ProjectSettings model. "OK" saves and reloads the
-// settings files, "Cancel" reloads them, through the two hooks the main window installs.
+// settings files, "Cancel" reloads them, through the two hooks the main window installs. The
+// "Sitemap rules" group below the settings edits the rules, which no settings file holds:
+// like the exclusions they stay as left by either button.
 #pragma once
 
 #include "settings/projectsettings.h"
@@ -40,6 +42,10 @@ public:
     QSpinBox* maxLengthBox() const { return m_maxLength; }
     QCheckBox* exclusionsOnBox() const { return m_exclusionsOn; }
     QPlainTextEdit* exclusionsText() const { return m_exclusions; }
+    QCheckBox* serverDateBox() const { return m_serverDate; }
+    QCheckBox* obeyRobotsBox() const { return m_obeyRobots; }
+    QCheckBox* skipNoindexBox() const { return m_skipNoindex; }
+    QCheckBox* skipNoncanonicalBox() const { return m_skipNoncanonical; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -71,6 +77,11 @@ private:
     QSpinBox* m_maxLength = nullptr;
     QCheckBox* m_exclusionsOn = nullptr;
     QPlainTextEdit* m_exclusions = nullptr;
+    // The "Sitemap rules" group.
+    QCheckBox* m_serverDate = nullptr;
+    QCheckBox* m_obeyRobots = nullptr;
+    QCheckBox* m_skipNoindex = nullptr;
+    QCheckBox* m_skipNoncanonical = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -17,6 +17,7 @@ constexpr std::array<std::string_view, kGridColumnCount> kWidthSamples{
     "Last Modified",
     "Change Frequency",
     "Priority",
+    "noindex (X-Robots-Tag header)",
 };
 
 } // namespace
@@ -39,8 +40,9 @@ CompareRule compareRuleForCaption(std::string_view caption)
 {
     if (caption == "Status")
         return CompareRule::Status;
-    static constexpr std::array<std::string_view, 8> kTextCaptions{
-        "URL", "Page Title", "Type", "Reason", "Redirected to", "Last Modified", "Change Frequency", "Priority"};
+    static constexpr std::array<std::string_view, 9> kTextCaptions{
+        "URL", "Page Title", "Type", "Reason", "Redirected to", "Last Modified", "Change Frequency", "Priority",
+        "Left out of sitemap"};
     for (std::string_view text : kTextCaptions) {
         if (caption == text)
             return CompareRule::Text;
@@ -59,6 +61,7 @@ std::string_view cellField(const ResultRow& row, int column)
     case GridColumn::LastModified: return row.lastModified;
     case GridColumn::ChangeFrequency: return row.changeFrequency;
     case GridColumn::Priority: return row.priority;
+    case GridColumn::LeftOutOfSitemap: return row.leftOutReason;
     case GridColumn::Status:
     case GridColumn::Count: break;
     }

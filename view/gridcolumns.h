@@ -23,17 +23,22 @@ enum class GridColumn : int {
     LastModified,
     ChangeFrequency,
     Priority,
+    LeftOutOfSitemap,
     Count
 };
 
 inline constexpr int kGridColumnCount = static_cast<int>(GridColumn::Count);
+// The nine columns every grid and CSV file has. "Left out of sitemap" follows them only when a
+// sitemap rule left some line's page out, so that a crawl without the rules looks and exports
+// exactly as it always did.
+inline constexpr int kCoreColumnCount = static_cast<int>(GridColumn::LeftOutOfSitemap);
 
 // The column's position, for the toolkit's integer sections.
 constexpr int columnIndex(GridColumn column) { return static_cast<int>(column); }
 
 // The captions as one comma-separated list; the columns are built by splitting it.
 inline constexpr std::string_view kGridColumnCaptions =
-    "URL,Page Title,Type,Status,Reason,Redirected to,Last Modified,Change Frequency,Priority";
+    "URL,Page Title,Type,Status,Reason,Redirected to,Last Modified,Change Frequency,Priority,Left out of sitemap";
 
 // How two rows compare under a column: the rule follows the caption, not the position.
 enum class CompareRule { None, Text, Status };
@@ -44,7 +49,7 @@ struct GridColumnInfo {
     CompareRule rule = CompareRule::None;
 };
 
-// The nine columns in display order.
+// The columns in display order.
 std::vector<GridColumnInfo> buildGridColumns();
 
 // Comparison rule for a caption; any caption outside the table compares as equal.

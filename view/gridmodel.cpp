@@ -129,6 +129,7 @@ void GridModel::showPlaceholder()
     m_selectedCount = 0;
     m_focused = -1;
     m_placeholder = true;
+    m_anyLineLeftOut = false;
 }
 
 void GridModel::clearLines()
@@ -139,12 +140,16 @@ void GridModel::clearLines()
     m_focused = -1;
     m_hitLine = -1;
     m_placeholder = false;
+    m_anyLineLeftOut = false;
 }
 
 void GridModel::addLine(int32_t row)
 {
     m_lines.push_back(row);
     m_selected.push_back(0);
+    // A line's row is complete when it is added; the rules write nothing later.
+    if (!m_anyLineLeftOut && !m_rows[row].leftOutReason.empty())
+        m_anyLineLeftOut = true;
 }
 
 std::span<const int32_t> GridModel::displayRows() const

@@ -43,6 +43,8 @@ public:
     void addLine(int32_t row);
 
     int lineCount() const { return static_cast<int>(m_lines.size()); }
+    // Some line's page was left out by a sitemap rule: the "Left out of sitemap" column is shown.
+    bool showsLeftOutColumn() const { return m_anyLineLeftOut; }
     int32_t rowOf(int line) const { return m_lines[static_cast<size_t>(line)]; }
 
     // The rows in display order, top to bottom; empty while the blank lines are shown, so a
@@ -99,6 +101,7 @@ private:
     int m_hitLine = -1;
     int m_hitColumn = -1;
     bool m_placeholder = false;
+    bool m_anyLineLeftOut = false;
     int m_sortColumn = 0;
     bool m_sortAscending = false;
 };

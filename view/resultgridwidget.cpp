@@ -96,6 +96,14 @@ ResultGridWidget::ResultGridWidget(GridModel& grid, const RowTable& rows, QWidge
     connect(header, &QHeaderView::sectionClicked, this, &ResultGridWidget::headerClick);
 
     buildColumns();
+    // Model resets also reset the header's hidden sections: the column's state is set again
+    // after every change of lines.
+    const auto showLeftOutColumn = [this] {
+        setColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap), !m_model->grid().showsLeftOutColumn());
+    };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, showLeftOutColumn);
+    connect(m_model, &QAbstractItemModel::modelReset, this, showLeftOutColumn);
+    showLeftOutColumn();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultGridWidget::selectionToModel);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

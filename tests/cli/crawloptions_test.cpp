@@ -28,6 +28,49 @@ TEST(CrawlOptions, DefaultsAreTheFirstRunSettings)
     EXPECT_EQ(p.options.lastmod, "2026-12-11");
     EXPECT_EQ(p.options.changefreq, "daily");
     EXPECT_EQ(p.options.priority, "0.5");
+    EXPECT_EQ(p.options.sitemapRules, SitemapRules{}) << "every sitemap rule is off";
+}
+
+TEST(CrawlOptions, SitemapRules)
+{
+    struct Row {
+        std::vector<const char*> args;
+        SitemapRules rules;
+        const char* lastmod; // nullptr: the tag is off
+    } const rows[] = {
+        {{"--lastmod", "server"}, {true, false, false, false}, "2026-12-11"}, // today where a reply has no date
+        {{"--robots"}, {false, true, false, false}, "2026-12-11"},
+        {{"--skip-noindex"}, {false, false, true, false}, "2026-12-11"},
+        {{"--skip-noncanonical"}, {false, false, false, true}, "2026-12-11"},
+        {{"--skip-noncanonical", "--robots", "--lastmod", "server", "--skip-noindex"}, {true, true, true, true},
+         "2026-12-11"},
+        {{"--lastmod", "server", "--lastmod", "off"}, {}, nullptr}, // the last value counts
+    };
+    for (const Row& row : rows) {
+        QStringList list{QStringLiteral("tarnwick-crawl")};
+        std::string trace;
+        for (const char* a : row.args) {
+            list << QString::fromUtf8(a);
+            trace += std::string(a) + ' ';
+        }
+        SCOPED_TRACE(trace);
+        list << QStringLiteral("http://a/");
+        const auto p = parseCrawlCommandLine(list, "2026-12-11");
+        ASSERT_EQ(p.outcome, ParsedCommandLine::Outcome::Run) << p.message;
+        EXPECT_EQ(p.options.sitemapRules, row.rules);
+        if (row.lastmod)
+            EXPECT_EQ(p.options.lastmod, row.lastmod);
+        else
+            EXPECT_FALSE(p.options.lastmod);
+    }
+    const auto wrong = parse({"--lastmod", "Server", "http://a/"});
+    EXPECT_EQ(wrong.outcome, ParsedCommandLine::Outcome::UsageError);
+    EXPECT_NE(wrong.message.find("--lastmod takes a date YYYY-MM-DD, server or off"), std::string::npos);
+    const std::string help = parse({"--help"}).message;
+    for (const char* option : {"--robots", "--skip-noindex", "--skip-noncanonical", "server: the date of each reply"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(help.find(option), std::string::npos);
+    }
 }
 
 TEST(CrawlOptions, ValuesAndOffSwitches)

@@ -58,7 +58,8 @@ TEST_F(GuiTest, StartsIdleWithBlankGridAndFirstStatusTexts)
     ResultGridWidget* grid = w.gridWidget();
     EXPECT_TRUE(w.grid().showsPlaceholder());
     EXPECT_EQ(grid->model()->rowCount(), 1001);
-    EXPECT_EQ(grid->model()->columnCount(), 9);
+    EXPECT_EQ(grid->model()->columnCount(), 10);
+    EXPECT_TRUE(grid->isColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap))) << "nine columns on screen";
     EXPECT_EQ(grid->model()->data(grid->model()->index(0, columnIndex(GridColumn::Url)), Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(grid->horizontalHeader()->height(), 20);
     EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());

@@ -1,4 +1,5 @@
 #include "settings/preferences.h"
+#include "settings/sitemaprules.h"
 
 #include "base/fileerror.h"
 #include "tests/support/tempfolder.h"
@@ -46,6 +47,59 @@ TEST(Preferences, MissingOrUnreadableFileIsEmptyAndSaveFailuresThrow)
     std::filesystem::create_directory(folder / "preferences.dat");
     EXPECT_TRUE(Preferences::load(folder.path()).entries().empty());
     EXPECT_THROW(Preferences().save(folder.path()), FileError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SitemapRulesPreferences, RulesThatAreOnAreKeptAndRulesThatAreOffLeaveNoTrace)
+{
+    TempFolder folder;
+    {
+        SCOPED_TRACE("all off: no file appears");
+        Preferences preferences;
+        writeSitemapRules(SitemapRules{}, preferences);
+        preferences.save(folder.path());
+        EXPECT_FALSE(std::filesystem::exists(folder / "preferences.dat"));
+    }
+
+    folder.write("preferences.dat", "recent.1=/a.sitemap\r\n");
+    Preferences preferences = Preferences::load(folder.path());
+    EXPECT_EQ(readSitemapRules(preferences), SitemapRules{});
+    writeSitemapRules(SitemapRules{}, preferences);
+    preferences.save(folder.path());
+    EXPECT_EQ(folder.read("preferences.dat"), "recent.1=/a.sitemap\r\n") << "all off: the bytes as they were";
+
+    SitemapRules rules;
+    rules.obeyRobots = true;
+    rules.skipNoncanonical = true;
+    writeSitemapRules(rules, preferences);
+    preferences.save(folder.path());
+    EXPECT_EQ(folder.read("preferences.dat"),
+              "recent.1=/a.sitemap\r\nsitemap.robots=-1\r\nsitemap.skip-noncanonical=-1\r\n");
+    EXPECT_EQ(readSitemapRules(Preferences::load(folder.path())), rules);
+
+    rules = SitemapRules{};
+    rules.lastModifiedFromServer = true;
+    rules.skipNoindex = true;
+    writeSitemapRules(rules, preferences);
+    preferences.save(folder.path());
+    EXPECT_EQ(folder.read("preferences.dat"),
+              "recent.1=/a.sitemap\r\nsitemap.lastmod-from-server=-1\r\nsitemap.skip-noindex=-1\r\n");
+    EXPECT_EQ(readSitemapRules(Preferences::load(folder.path())), rules);
+}
+
+TEST(SitemapRulesPreferences, ValuesAreReadLikeEveryOtherBoolean)
+{
+    TempFolder folder;
+    folder.write("preferences.dat", "sitemap.robots=True\r\nsitemap.skip-noindex=0\r\nsitemap.skip-noncanonical=7\r\n"
+                                    "sitemap.lastmod-from-server=maybe\r\n");
+    const SitemapRules rules = readSitemapRules(Preferences::load(folder.path()));
+    EXPECT_TRUE(rules.obeyRobots);
+    EXPECT_FALSE(rules.skipNoindex);
+    EXPECT_TRUE(rules.skipNoncanonical);
+    EXPECT_FALSE(rules.lastModifiedFromServer) << "an unreadable value counts as off";
 }
 
 } // namespace

@@ -68,9 +68,9 @@ protected:
 TEST(GridColumnsTest, CaptionsRulesAndSamples)
 {
     const std::vector<GridColumnInfo> columns = buildGridColumns();
-    ASSERT_EQ(columns.size(), 9u);
+    ASSERT_EQ(columns.size(), 10u);
     const char* captions[] = {"URL", "Page Title", "Type", "Status", "Reason", "Redirected to",
-                              "Last Modified", "Change Frequency", "Priority"};
+                              "Last Modified", "Change Frequency", "Priority", "Left out of sitemap"};
     for (size_t i = 0; i < columns.size(); ++i) {
         SCOPED_TRACE(captions[i]);
         EXPECT_EQ(columns[i].caption, captions[i]);
