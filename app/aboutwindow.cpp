@@ -93,17 +93,10 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (m_link && watched == m_link) {
         switch (event->type()) {
-        case QEvent::Enter:
-            setLinkColour(QColor(255, 0, 0));
-            break;
-        case QEvent::Leave:
-            setLinkColour(QColor(0, 0, 255));
-            break;
-        case QEvent::MouseButtonRelease:
-            QDesktopServices::openUrl(QUrl(m_productPageUrl));
-            return true;
-        default:
-            break;
+        case QEvent::Enter: setLinkColour(QColor(255, 0, 0)); break;
+        case QEvent::Leave: setLinkColour(QColor(0, 0, 255)); break;
+        case QEvent::MouseButtonRelease: QDesktopServices::openUrl(QUrl(m_productPageUrl)); return true;
+        default: break;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -6,18 +6,14 @@
 DialogFolders::DialogFolders(Preferences& preferences, std::function<void()> changed)
     : m_preferences(preferences)
     , m_changed(std::move(changed))
-{
-}
+{}
 
 std::string_view DialogFolders::preferenceKey(FileKind kind)
 {
     switch (kind) {
-    case FileKind::Report:
-        return "folder.report";
-    case FileKind::Sitemap:
-        return "folder.sitemap";
-    case FileKind::Csv:
-        return "folder.csv";
+    case FileKind::Report: return "folder.report";
+    case FileKind::Sitemap: return "folder.sitemap";
+    case FileKind::Csv: return "folder.csv";
     }
     return "folder.report";
 }

@@ -23,8 +23,7 @@ void ErrorHandler::showError(const std::string& text)
 {
     if (sink())
         sink()(text);
-    else
-    {
+    else {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarnwick"),
                         QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok,
                         QApplication::activeWindow());
@@ -34,6 +33,12 @@ void ErrorHandler::showError(const std::string& text)
         endUpdate()();
 }
 
-void ErrorHandler::setSink(Sink s) { sink() = std::move(s); }
+void ErrorHandler::setSink(Sink s)
+{
+    sink() = std::move(s);
+}
 
-void ErrorHandler::setEndUpdate(EndUpdate e) { endUpdate() = std::move(e); }
+void ErrorHandler::setEndUpdate(EndUpdate e)
+{
+    endUpdate() = std::move(e);
+}

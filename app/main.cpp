@@ -25,8 +25,7 @@ bool answered(const StartupArguments& arguments, int& exitCode)
         std::fputs(arguments.message.c_str(), stderr);
         exitCode = StartupArguments::kUsageExitCode;
         return true;
-    case StartupArguments::Outcome::Run:
-        break;
+    case StartupArguments::Outcome::Run: break;
     }
     return false;
 }

@@ -145,8 +145,8 @@ void MainWindow::createContents()
         return ScanProgress{finished, finished + state.activeSlotCount() + static_cast<int64_t>(state.queue.size())};
     });
 
-    const HandOffResult handOff = takeHandOffFile(m_options.programFolder.string(),
-                                                  [&crawl](const std::string& url) { crawl.queue.add(url); });
+    const HandOffResult handOff
+        = takeHandOffFile(m_options.programFolder.string(), [&crawl](const std::string& url) { crawl.queue.add(url); });
     crawl.handOffPending = handOff.pending();
 
     m_gridWidget->tableModel()->showPlaceholder();
@@ -154,8 +154,7 @@ void MainWindow::createContents()
     m_commands = std::make_unique<ProjectCommands>(
         *m_controller, *this, *m_grid, m_settings, *m_prompts,
         ProjectCommands::GridHooks{[this] { m_gridWidget->tableModel()->beginUpdate(); },
-                                   [this] { m_gridWidget->tableModel()->endUpdate(); },
-                                   [this] { clearRawHeader(); }},
+                                   [this] { m_gridWidget->tableModel()->endUpdate(); }, [this] { clearRawHeader(); }},
         ProjectCommands::FileHistory{m_dialogFolders, m_recentReports});
     buildMenus();
     ErrorHandler::setEndUpdate([this] {
@@ -255,33 +254,75 @@ void MainWindow::setStatusPanel(int panel, const std::string& text)
     m_statusPanels->setText(panel, wide(text), m_controller && m_controller->scanning());
 }
 
-void MainWindow::flushStatusPanels() const { m_statusPanels->flush(); }
+void MainWindow::flushStatusPanels() const
+{
+    m_statusPanels->flush();
+}
 
-QLabel* MainWindow::statusPanel(int panel) const { return m_statusPanels->label(panel); }
+QLabel* MainWindow::statusPanel(int panel) const
+{
+    return m_statusPanels->label(panel);
+}
 
-QProgressBar* MainWindow::scanProgressBar() const { return m_statusPanels->progressBar(); }
+QProgressBar* MainWindow::scanProgressBar() const
+{
+    return m_statusPanels->progressBar();
+}
 
-void MainWindow::setWindowCaption(const std::string& text) { setWindowTitle(wide(text)); }
+void MainWindow::setWindowCaption(const std::string& text)
+{
+    setWindowTitle(wide(text));
+}
 
-void MainWindow::setStartButtonCaption(const std::string& text) { m_crawler->startButton()->setText(wide(text)); }
+void MainWindow::setStartButtonCaption(const std::string& text)
+{
+    m_crawler->startButton()->setText(wide(text));
+}
 
-std::string MainWindow::startUrlText() const { return narrow(m_crawler->startUrl()->text()); }
+std::string MainWindow::startUrlText() const
+{
+    return narrow(m_crawler->startUrl()->text());
+}
 
-void MainWindow::setStartUrlText(const std::string& text) { m_crawler->startUrl()->setText(wide(text)); }
+void MainWindow::setStartUrlText(const std::string& text)
+{
+    m_crawler->startUrl()->setText(wide(text));
+}
 
-bool MainWindow::stayInPath() const { return m_crawler->stayInPath()->isChecked(); }
+bool MainWindow::stayInPath() const
+{
+    return m_crawler->stayInPath()->isChecked();
+}
 
-void MainWindow::setStayInPathEnabled(bool enabled) { m_crawler->stayInPath()->setEnabled(enabled); }
+void MainWindow::setStayInPathEnabled(bool enabled)
+{
+    m_crawler->stayInPath()->setEnabled(enabled);
+}
 
-void MainWindow::clearGridLines() { m_gridWidget->tableModel()->clearLines(); }
+void MainWindow::clearGridLines()
+{
+    m_gridWidget->tableModel()->clearLines();
+}
 
-void MainWindow::addGridLine(int32_t row) { m_gridWidget->tableModel()->addLine(row); }
+void MainWindow::addGridLine(int32_t row)
+{
+    m_gridWidget->tableModel()->addLine(row);
+}
 
-void MainWindow::refreshGrid() { m_gridWidget->tableModel()->refresh(); }
+void MainWindow::refreshGrid()
+{
+    m_gridWidget->tableModel()->refresh();
+}
 
-void MainWindow::clearRawHeader() { m_rawHeader->clearText(); }
+void MainWindow::clearRawHeader()
+{
+    m_rawHeader->clearText();
+}
 
-void MainWindow::saveReport() { m_commands->saveReport(); }
+void MainWindow::saveReport()
+{
+    m_commands->saveReport();
+}
 
 void MainWindow::setStateHistogram(const std::vector<std::string>& lines)
 {
@@ -294,7 +335,10 @@ void MainWindow::showActiveUrls(const std::vector<std::string>& lines)
     m_activeUrlsView->show();
 }
 
-void MainWindow::clearActiveUrls() { m_activeUrlsView->clear(); }
+void MainWindow::clearActiveUrls()
+{
+    m_activeUrlsView->clear();
+}
 
 void MainWindow::setIdleControlsEnabled(bool enabled)
 {
@@ -341,7 +385,10 @@ void MainWindow::saveSettings()
     m_preferences.save(m_options.programFolder);
 }
 
-void MainWindow::showSettingsDialog() { m_settingsDialog->showModal(); }
+void MainWindow::showSettingsDialog()
+{
+    m_settingsDialog->showModal();
+}
 
 void MainWindow::openUrl(const QUrl& url)
 {
@@ -362,9 +409,15 @@ void MainWindow::openHowToGuide()
     openUrl(QUrl::fromLocalFile(QString::fromStdString(guide->string())));
 }
 
-void MainWindow::openContactPage() { openUrl(QUrl(QString::fromStdString(m_options.supportUrl))); }
+void MainWindow::openContactPage()
+{
+    openUrl(QUrl(QString::fromStdString(m_options.supportUrl)));
+}
 
-void MainWindow::openRecentReport(const std::string& path) { m_commands->openReportFile(path); }
+void MainWindow::openRecentReport(const std::string& path)
+{
+    m_commands->openReportFile(path);
+}
 
 void MainWindow::storePreferences()
 {
@@ -381,7 +434,10 @@ void MainWindow::showAboutWindow()
     m_about->exec();
 }
 
-void MainWindow::startClick() { m_controller->startOrAbortScan(); }
+void MainWindow::startClick()
+{
+    m_controller->startOrAbortScan();
+}
 
 void MainWindow::refreshRawHeader()
 {
@@ -398,7 +454,7 @@ void MainWindow::applyUrlTag(std::string_view tagName, const std::string& value)
     CrawlData& crawl = m_controller->data();
     m_gridWidget->tableModel()->flush();
     applyTagToRows(tagName, value, m_tags, crawl.rows, m_grid->displayRows(), m_grid->selectedFlags(),
-                crawl.projectModified, m_settings.sitemapRules.lastModifiedFromServer);
+                   crawl.projectModified, m_settings.sitemapRules.lastModifiedFromServer);
     refreshGrid();
 }
 
@@ -411,9 +467,11 @@ void MainWindow::showEvent(QShowEvent* event)
     // The focus goes to the start URL, then a handed-off list starts its scan once
     // the window is on screen.
     m_crawler->startUrl()->setFocus();
-    QMetaObject::invokeMethod(this, [this] { guarded([this] { m_controller->startPendingHandOff(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { m_controller->startPendingHandOff(); }); }, Qt::QueuedConnection);
     if (m_options.startReport)
-        QMetaObject::invokeMethod(this, [this] { openStartReport(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { openStartReport(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::openStartReport()

@@ -42,12 +42,12 @@ class MainWindow final : public QMainWindow, public CrawlScreen {
     Q_DISABLE_COPY_MOVE(MainWindow)
 public:
     struct Options {
-        std::filesystem::path programFolder;  // settings files and temporary.dat
+        std::filesystem::path programFolder; // settings files and temporary.dat
         HttpClientFactory* clientFactory = nullptr;
-        UserPrompts* prompts = nullptr;       // null: the real message boxes and file dialogs
-        std::function<void(int)> terminate;   // null: end the process at once
-        std::optional<std::string> startReport;      // opened once the window is on screen
-        std::function<void(const QUrl&)> openUrl;    // null: the desktop's default application
+        UserPrompts* prompts = nullptr;               // null: the real message boxes and file dialogs
+        std::function<void(int)> terminate;           // null: end the process at once
+        std::optional<std::string> startReport;       // opened once the window is on screen
+        std::function<void(const QUrl&)> openUrl;     // null: the desktop's default application
         std::string productPageUrl = kProductPageUrl; // empty: the About window shows no link
         std::string supportUrl = kSupportUrl;         // empty: no "Contact" entry
     };
@@ -82,10 +82,10 @@ public:
     void loadSettings();
     void saveSettings();
 
-    void showSettingsDialog();     // "Project Settings": the settings dialog, modally
-    void openHowToGuide();  // "Instructions (on line)": the user guide that ships with the program
-    void openContactPage();     // "Contact"
-    void showAboutWindow();       // "About": the About window, modally
+    void showSettingsDialog(); // "Project Settings": the settings dialog, modally
+    void openHowToGuide();     // "Instructions (on line)": the user guide that ships with the program
+    void openContactPage();    // "Contact"
+    void showAboutWindow();    // "About": the About window, modally
     void openRecentReport(const std::string& path); // an entry of "Recent reports"
 
     // Parts, for tests and the program entry.

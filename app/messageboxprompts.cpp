@@ -2,14 +2,20 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QRegularExpression>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
-QString title() { return QStringLiteral("Tarnwick"); }
+QString title()
+{
+    return QStringLiteral("Tarnwick");
+}
 
-QString fromLocal(const std::string& text) { return QString::fromLocal8Bit(text.data(), qsizetype(text.size())); }
+QString fromLocal(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+}
 
 std::optional<std::string> runFileDialog(QWidget* parent, const FileDialogRequest& request, bool save)
 {
@@ -62,8 +68,8 @@ std::optional<std::string> MessageBoxPrompts::openFileName(const FileDialogReque
 std::optional<std::string> MessageBoxPrompts::askText(const std::string& question, const std::string& initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title(), fromLocal(question), QLineEdit::Normal,
-                                               fromLocal(initial), &ok);
+    const QString text
+        = QInputDialog::getText(m_parent, title(), fromLocal(question), QLineEdit::Normal, fromLocal(initial), &ok);
     if (!ok)
         return std::nullopt;
     return text.toLocal8Bit().toStdString();

@@ -7,7 +7,9 @@ class QWidget;
 
 class MessageBoxPrompts final : public UserPrompts {
 public:
-    explicit MessageBoxPrompts(QWidget* parent) : m_parent(parent) {}
+    explicit MessageBoxPrompts(QWidget* parent)
+        : m_parent(parent)
+    {}
 
     void message(const std::string& text) override;
     bool askYesNo(const std::string& text) override;

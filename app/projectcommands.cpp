@@ -12,8 +12,7 @@
 #include <chrono>
 
 ProjectCommands::ProjectCommands(CrawlController& controller, CrawlScreen& screen, GridModel& grid,
-                                 ProjectSettings& settings, UserPrompts& prompts, GridHooks hooks,
-                                 FileHistory history)
+                                 ProjectSettings& settings, UserPrompts& prompts, GridHooks hooks, FileHistory history)
     : m_controller(controller)
     , m_screen(screen)
     , m_grid(grid)
@@ -21,8 +20,7 @@ ProjectCommands::ProjectCommands(CrawlController& controller, CrawlScreen& scree
     , m_prompts(prompts)
     , m_hooks(std::move(hooks))
     , m_history(history)
-{
-}
+{}
 
 FileDialogRequest ProjectCommands::request(FileKind kind, std::string filter, std::string extension,
                                            std::string initialName) const
@@ -63,8 +61,7 @@ void ProjectCommands::exportXmlSitemap()
         target.baseUrl = *base;
     }
     writeXmlSitemap(target, rows, m_grid.displayRows());
-    const std::vector<std::string> warnings
-        = xmlSitemapWarnings(plan, sitemapOrigins(rows, m_grid.displayRows()));
+    const std::vector<std::string> warnings = xmlSitemapWarnings(plan, sitemapOrigins(rows, m_grid.displayRows()));
     if (!warnings.empty()) {
         std::string text;
         for (const std::string& warning : warnings)
@@ -75,8 +72,9 @@ void ProjectCommands::exportXmlSitemap()
 
 std::optional<std::string> ProjectCommands::askSitemapBase(const XmlSitemapPlan& plan)
 {
-    const std::string question = "The sitemap lists " + std::to_string(plan.pages) + " pages, more than one file may hold. "
-        + "It is written as " + std::to_string(plan.files) + " numbered files and an index that names them by address.\n\n"
+    const std::string question = "The sitemap lists " + std::to_string(plan.pages)
+        + " pages, more than one file may hold. " + "It is written as " + std::to_string(plan.files)
+        + " numbered files and an index that names them by address.\n\n"
         + "Address of the folder the files will be served from:";
     std::string answer = sitemapBaseFor(m_screen.startUrlText(), m_controller.data().rows, m_grid.displayRows());
     for (;;) {

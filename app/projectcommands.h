@@ -32,16 +32,16 @@ public:
     ProjectCommands(CrawlController& controller, CrawlScreen& screen, GridModel& grid, ProjectSettings& settings,
                     UserPrompts& prompts, GridHooks hooks, FileHistory history);
 
-    void exportXmlSitemap();  // "Google XML sitemap"
-    void exportHtmlSitemapOfUrls();    // "HTML sitemap (url  in link)"
-    void exportHtmlSitemapOfTitles();       // "HTML sitemap (title in link)"
-    void exportUrlList();    // "Text file URLs"
-    void openReport();              // "Open Report"
+    void exportXmlSitemap();          // "Google XML sitemap"
+    void exportHtmlSitemapOfUrls();   // "HTML sitemap (url  in link)"
+    void exportHtmlSitemapOfTitles(); // "HTML sitemap (title in link)"
+    void exportUrlList();             // "Text file URLs"
+    void openReport();                // "Open Report"
     // Opens a report chosen without the dialog (a recent entry, a dropped file, the start-up
     // argument), after the same unsaved-changes question.
     void openReportFile(const std::string& fileName);
-    void saveReport();              // "Save Report"
-    void exportCsv();           // "Save as CSV file"
+    void saveReport(); // "Save Report"
+    void exportCsv();  // "Save as CSV file"
 
     // The unsaved-changes prompt: true when the asking action may go on. Yes runs "Save
     // Report" and abandons the action, whatever the save dialog then does.

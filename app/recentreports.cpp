@@ -13,8 +13,7 @@ constexpr const char* kListKey = "recent";
 RecentReports::RecentReports(Preferences& preferences, std::function<void()> changed)
     : m_preferences(preferences)
     , m_changed(std::move(changed))
-{
-}
+{}
 
 std::string RecentReports::normalised(const std::string& path)
 {

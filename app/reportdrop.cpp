@@ -52,7 +52,6 @@ bool ReportDrop::eventFilter(QObject* watched, QEvent* event)
             this, [this, path = *report] { guarded([this, &path] { m_open(path); }); }, Qt::QueuedConnection);
         return true;
     }
-    default:
-        return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
 }

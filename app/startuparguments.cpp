@@ -11,8 +11,8 @@ StartupArguments parseStartupArguments(const QStringList& arguments)
 {
     StartupArguments result;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Crawls one web site and writes sitemaps. Opens REPORT, a report file (.sitemap), when given."));
+    parser.setApplicationDescription(
+        QStringLiteral("Crawls one web site and writes sitemaps. Opens REPORT, a report file (.sitemap), when given."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
     parser.addOptions({help, version});
@@ -21,7 +21,8 @@ StartupArguments parseStartupArguments(const QStringList& arguments)
 
     const auto usageError = [&](const QString& why) {
         result.outcome = StartupArguments::Outcome::UsageError;
-        result.message = (QStringLiteral("tarnwick: ") + why + QStringLiteral("\n\n") + parser.helpText()).toStdString();
+        result.message
+            = (QStringLiteral("tarnwick: ") + why + QStringLiteral("\n\n") + parser.helpText()).toStdString();
         return result;
     };
     if (!parser.parse(arguments))

@@ -39,7 +39,10 @@ public:
     // Shows the texts waiting for the next coalesced update, and the progress.
     void flush() const;
     // What the progress bar shows at each update: nothing hides it.
-    void setProgressSource(std::function<std::optional<ScanProgress>()> source) { m_progressSource = std::move(source); }
+    void setProgressSource(std::function<std::optional<ScanProgress>()> source)
+    {
+        m_progressSource = std::move(source);
+    }
 
     QLabel* label(int panel) const;
     QProgressBar* progressBar() const { return m_progress; }

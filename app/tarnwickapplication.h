@@ -6,6 +6,8 @@
 // Backstop: an error thrown from any event delivery still reaches the global handler.
 class TarnwickApplication final : public QApplication {
 public:
-    TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    TarnwickApplication(int& argc, char** argv)
+        : QApplication(argc, argv)
+    {}
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -12,9 +12,15 @@
 
 namespace {
 
-QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
-std::string bytes(const QString& text) { return text.toLatin1().toStdString(); }
+std::string bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
 
 } // namespace
 
@@ -81,9 +87,20 @@ UrlTagsWidget::UrlTagsWidget(TagSettings& tags, SitemapRules& rules,
     connect(m_priority, &QComboBox::currentIndexChanged, this, [this] { syncSettings(); });
     connect(m_date, &QDateEdit::dateChanged, this, [this] { guarded([this] { onDateChanged(); }); });
     // Closing the calendar or a list applies the value shown.
-    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this, [this] { guarded([this] { applyLastModified(); }); });
-    connect(m_frequency, &QComboBox::activated, this, [this] { guarded([this] { onFrequencyChanged(); applyChangeFrequency(); }); });
-    connect(m_priority, &QComboBox::activated, this, [this] { guarded([this] { onPriorityChanged(); applyPriority(); }); });
+    connect(m_date->calendarWidget(), &QCalendarWidget::clicked, this,
+            [this] { guarded([this] { applyLastModified(); }); });
+    connect(m_frequency, &QComboBox::activated, this, [this] {
+        guarded([this] {
+            onFrequencyChanged();
+            applyChangeFrequency();
+        });
+    });
+    connect(m_priority, &QComboBox::activated, this, [this] {
+        guarded([this] {
+            onPriorityChanged();
+            applyPriority();
+        });
+    });
 }
 
 void UrlTagsWidget::syncSettings()
@@ -124,13 +141,25 @@ void UrlTagsWidget::tick(QCheckBox* box, void (UrlTagsWidget::*click)())
     (this->*click)();
 }
 
-void UrlTagsWidget::onDateChanged() { tick(m_lastModifiedOn, &UrlTagsWidget::applyLastModified); }
+void UrlTagsWidget::onDateChanged()
+{
+    tick(m_lastModifiedOn, &UrlTagsWidget::applyLastModified);
+}
 
-void UrlTagsWidget::onFrequencyChanged() { tick(m_frequencyOn, &UrlTagsWidget::applyChangeFrequency); }
+void UrlTagsWidget::onFrequencyChanged()
+{
+    tick(m_frequencyOn, &UrlTagsWidget::applyChangeFrequency);
+}
 
-void UrlTagsWidget::onPriorityChanged() { tick(m_priorityOn, &UrlTagsWidget::applyPriority); }
+void UrlTagsWidget::onPriorityChanged()
+{
+    tick(m_priorityOn, &UrlTagsWidget::applyPriority);
+}
 
-void UrlTagsWidget::toggleSelectedOnly() { m_selectedOnly->toggle(); }
+void UrlTagsWidget::toggleSelectedOnly()
+{
+    m_selectedOnly->toggle();
+}
 
 void UrlTagsWidget::onFromServerClicked()
 {
@@ -142,7 +171,10 @@ void UrlTagsWidget::onFromServerClicked()
         tick(m_lastModifiedOn, &UrlTagsWidget::applyLastModified);
 }
 
-void UrlTagsWidget::showServerDateChoice() { m_fromServer->setChecked(m_rules.lastModifiedFromServer); }
+void UrlTagsWidget::showServerDateChoice()
+{
+    m_fromServer->setChecked(m_rules.lastModifiedFromServer);
+}
 
 bool UrlTagsWidget::eventFilter(QObject* watched, QEvent* event)
 {

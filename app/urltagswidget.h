@@ -22,8 +22,8 @@ class UrlTagsWidget final : public QGroupBox {
     Q_DISABLE_COPY_MOVE(UrlTagsWidget)
 public:
     // `apply` runs applyTagToRows with a tag name and its value.
-    UrlTagsWidget(TagSettings& tags, SitemapRules& rules, std::function<void(std::string_view, const std::string&)> apply,
-                  QWidget* parent);
+    UrlTagsWidget(TagSettings& tags, SitemapRules& rules,
+                  std::function<void(std::string_view, const std::string&)> apply, QWidget* parent);
 
     QCheckBox* lastModifiedBox() const { return m_lastModifiedOn; }
     QDateEdit* datePicker() const { return m_date; }
@@ -35,15 +35,15 @@ public:
     QCheckBox* selectedOnlyBox() const { return m_selectedOnly; }
     QLabel* selectedOnlyLabel() const { return m_selectedOnlyLabel; }
 
-    void applyLastModified();        // applies "lastmod" (ticking or unticking "Last Modified:")
-    void applyChangeFrequency();        // applies "changefreq"
+    void applyLastModified();    // applies "lastmod" (ticking or unticking "Last Modified:")
+    void applyChangeFrequency(); // applies "changefreq"
     void applyPriority();        // applies "priority"
-    void onDateChanged(); // a new date ticks "Last Modified:"
-    void onFrequencyChanged();       // another frequency ticks "Change Frequency:"
-    void onPriorityChanged();       // another priority ticks "Priority:"
-    void toggleSelectedOnly();           // the label toggles the selected-rows-only box
-    void onFromServerClicked();          // "from server" changed: the dates are applied again
-    void showServerDateChoice();         // the box follows the rule after the settings dialog
+    void onDateChanged();        // a new date ticks "Last Modified:"
+    void onFrequencyChanged();   // another frequency ticks "Change Frequency:"
+    void onPriorityChanged();    // another priority ticks "Priority:"
+    void toggleSelectedOnly();   // the label toggles the selected-rows-only box
+    void onFromServerClicked();  // "from server" changed: the dates are applied again
+    void showServerDateChoice(); // the box follows the rule after the settings dialog
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -17,4 +17,7 @@ std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& 
     return std::nullopt;
 }
 
-std::filesystem::path sourceDocsFolder() { return TARNWICK_SOURCE_DOCS_DIR; }
+std::filesystem::path sourceDocsFolder()
+{
+    return TARNWICK_SOURCE_DOCS_DIR;
+}

@@ -7,7 +7,7 @@
 #include <QSize>
 
 struct WindowPlacement {
-    QRect geometry;      // the client area
+    QRect geometry; // the client area
     QSize minimumSize;
 };
 

@@ -36,9 +36,9 @@ private:
     void flush();
     [[noreturn]] void fail(int error);
 
-    std::filesystem::path m_path;      // as given, for messages
-    std::filesystem::path m_target;    // the file replaced: the path with its links followed
-    std::string m_temporary;           // empty when writing straight into the target
+    std::filesystem::path m_path;   // as given, for messages
+    std::filesystem::path m_target; // the file replaced: the path with its links followed
+    std::string m_temporary;        // empty when writing straight into the target
 
     int m_fd = -1;
     std::string m_buffer;

@@ -14,7 +14,9 @@ namespace {
 // Closes a descriptor on every path out of a function.
 struct Descriptor {
     int fd;
-    explicit Descriptor(int d) : fd(d) {}
+    explicit Descriptor(int d)
+        : fd(d)
+    {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -83,7 +85,8 @@ FileBytes::FileBytes(const std::filesystem::path& path)
     // a full buffer and is then read to its end through a larger one.
     size_t capacity = static_cast<size_t>(std::max<off_t>(size, 0)) + 4096;
     for (;;) {
-        void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* memory
+            = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED)
             throw FileError(cannotOpenFileMessage(path, errno));
         if (m_data) {

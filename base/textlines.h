@@ -13,7 +13,9 @@
 // lines.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view text) : m_text(text) {}
+    explicit LineCursor(std::string_view text)
+        : m_text(text)
+    {}
     // The next line, or false at the end of the text.
     bool next(std::string_view& line);
 

@@ -3,11 +3,11 @@
 // engine kept the event loop from turning, together with the crawl's rate and CPU cost.
 //
 // Usage: bench_engine_stall [--connections N] (--list FILE | START_URL)
+#include "base/textlines.h"
 #include "bench/stallprobe.h"
 #include "cli/headlessscreen.h"
 #include "crawl/crawlcontroller.h"
 #include "crawl/curlclient.h"
-#include "base/textlines.h"
 #include "settings/projectsettings.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
     const double perUrl = 1e6 / static_cast<double>(std::max<size_t>(urls, 1));
     std::printf("%zu URLs in %.2f s = %.0f URLs/s; CPU %.0f us/URL (user %.0f, system %.0f); "
                 "worst event-loop stall %lld ms (%ld probe ticks)\n",
-                urls, seconds, static_cast<double>(urls) / seconds, (user + system) * perUrl, user * perUrl, system * perUrl,
-                static_cast<long long>(probe.worstLateMs()), probe.ticks());
+                urls, seconds, static_cast<double>(urls) / seconds, (user + system) * perUrl, user * perUrl,
+                system * perUrl, static_cast<long long>(probe.worstLateMs()), probe.ticks());
     return 0;
 }

@@ -78,8 +78,9 @@ int main(int argc, char* argv[])
     const CpuTimes times = CpuTimes::now() - before;
     const double cpu = times.user + times.system;
     const int urls = window.grid().lineCount();
-    std::printf("GUI: %d URLs in %.2f s = %.0f URLs/s; CPU %.0f us/URL; worst event-loop stall %lld ms (%ld probe ticks)\n",
-                urls, seconds, urls / seconds, cpu / std::max(urls, 1) * 1e6, static_cast<long long>(probe.worstLateMs()),
-                probe.ticks());
+    std::printf(
+        "GUI: %d URLs in %.2f s = %.0f URLs/s; CPU %.0f us/URL; worst event-loop stall %lld ms (%ld probe ticks)\n",
+        urls, seconds, urls / seconds, cpu / std::max(urls, 1) * 1e6, static_cast<long long>(probe.worstLateMs()),
+        probe.ticks());
     return 0;
 }

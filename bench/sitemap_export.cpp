@@ -26,7 +26,8 @@ double cpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds
+        = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -61,8 +62,8 @@ double exportSeconds(const char* label, const XmlSitemapTarget& target, const Ro
 int main(int argc, char** argv)
 {
     const int32_t count = argc > 1 ? std::atoi(argv[1]) : 1'111'111;
-    const std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2])
-                                                  : std::filesystem::temp_directory_path() / "tarnwick-bench-sitemap";
+    const std::filesystem::path folder
+        = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "tarnwick-bench-sitemap";
     std::filesystem::create_directories(folder);
 
     RowTable rows;
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     std::printf("%d sitemap pages\n", count);
 
     const std::string base = "https://www.example.org/";
-    const double plain = exportSeconds("plain", {(folder / "sitemap.xml").string(), base, "2026-12-11", {}}, rows, lines);
+    const double plain
+        = exportSeconds("plain", {(folder / "sitemap.xml").string(), base, "2026-12-11", {}}, rows, lines);
     exportSeconds("gzip", {(folder / "sitemap.xml.gz").string(), base, "2026-12-11", {}}, rows, lines);
     std::filesystem::remove_all(folder);
     const bool ok = plain < 3.0;

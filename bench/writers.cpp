@@ -42,7 +42,8 @@ double cpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds
+        = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -67,13 +68,14 @@ void fillRows(RowTable& rows, GridModel& grid, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         ResultRow& row = rows.beginAppend();
         const auto id = static_cast<uint32_t>(random());
-        row.url = "https://www.example-shop.com/catalogue/section-" + std::to_string(id % 97) + "/item-" +
-                  std::to_string(id) + (id % 3 ? ".html" : "?ref=list&page=" + std::to_string(id % 50));
+        row.url = "https://www.example-shop.com/catalogue/section-" + std::to_string(id % 97) + "/item-"
+            + std::to_string(id) + (id % 3 ? ".html" : "?ref=list&page=" + std::to_string(id % 50));
         row.title = "Item " + std::to_string(id) + " \xE2\x80\x93 Example Shop";
         row.contentType = kTypes[id % 5];
         row.status = kStatuses[(id >> 8) % 8];
         row.reason = row.status == 200 ? "OK" : "Not Found";
-        row.redirectedTo = row.status == 301 ? "https://www.example-shop.com/moved/" + std::to_string(id) : "Original URL";
+        row.redirectedTo
+            = row.status == 301 ? "https://www.example-shop.com/moved/" + std::to_string(id) : "Original URL";
         row.lastModified = "2024-03-05";
         row.changeFrequency = "daily";
         row.priority = "0.5";
@@ -86,8 +88,8 @@ void fillRows(RowTable& rows, GridModel& grid, int32_t count)
 int main(int argc, char** argv)
 {
     const int32_t count = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
-    const std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2])
-                                                  : std::filesystem::temp_directory_path() / "tarnwick-bench-writers";
+    const std::filesystem::path folder
+        = argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "tarnwick-bench-writers";
     std::filesystem::create_directories(folder);
 
     RowTable rows;
@@ -107,7 +109,8 @@ int main(int argc, char** argv)
     figures.push_back(timed("write XML sitemap", 2, [&] {
         writeXmlSitemap({xmlPath, "https://www.example-shop.com/", "2024-03-05", {}}, rows, grid.displayRows());
     }));
-    figures.push_back(timed("write report", 2, [&] { writeReportFile(reportPath, rows, grid.displayRows(), values, settings); }));
+    figures.push_back(
+        timed("write report", 2, [&] { writeReportFile(reportPath, rows, grid.displayRows(), values, settings); }));
     figures.push_back(timed("write CSV", 2, [&] {
         int64_t updates = 0;
         writeCsvFile(csvPath, rows, grid.displayRows(), [&](const std::string&) { ++updates; });

@@ -1,11 +1,11 @@
 #include "cli/crawljob.h"
 
+#include "base/asciitext.h"
+#include "base/textlines.h"
 #include "project/csvexport.h"
 #include "project/htmlsitemap.h"
 #include "project/reportfile.h"
 #include "project/xmlsitemap.h"
-#include "base/asciitext.h"
-#include "base/textlines.h"
 
 #include <QDate>
 #include <QLocale>
@@ -32,7 +32,8 @@ int connectionsIndexFor(int connections)
 } // namespace
 
 CrawlJob::CrawlJob(const CrawlOptions& options, HttpClientFactory& factory, std::FILE* err)
-    : m_options(options), m_err(err)
+    : m_options(options)
+    , m_err(err)
 {
     m_settings.connectionsIndex = connectionsIndexFor(options.connections);
     m_settings.httpVersionIndex = options.httpVersion == "1.0" ? 0 : 1;
@@ -123,14 +124,13 @@ void CrawlJob::printProgress(bool final)
         if (m_showProgress)
             std::fputs("\r\033[K", m_err);
         if (!m_options.quiet)
-            std::fprintf(m_err, "%s: %zu URLs, %d pages in sitemap, %.1f s\n",
-                         m_interrupted ? "Aborted" : "Completed", m_screen.lines().size(), d.pagesInSitemap,
-                         seconds);
+            std::fprintf(m_err, "%s: %zu URLs, %d pages in sitemap, %.1f s\n", m_interrupted ? "Aborted" : "Completed",
+                         m_screen.lines().size(), d.pagesInSitemap, seconds);
         return;
     }
-    std::fprintf(m_err, "\r\033[KURLs in queue: %zu  finished: %zu  pages in sitemap: %d  streams running: %d  %.0f URLs/s",
-                 d.queue.size(), finished, d.pagesInSitemap, d.activeSlotCount(),
-                 static_cast<double>(finished) / seconds);
+    std::fprintf(
+        m_err, "\r\033[KURLs in queue: %zu  finished: %zu  pages in sitemap: %d  streams running: %d  %.0f URLs/s",
+        d.queue.size(), finished, d.pagesInSitemap, d.activeSlotCount(), static_cast<double>(finished) / seconds);
     std::fflush(m_err);
 }
 
@@ -139,8 +139,7 @@ bool CrawlJob::writeOutputs()
     printProgress(true);
     const RowTable& rows = m_controller->data().rows;
     const GridLines lines(m_screen.lines());
-    const std::string date =
-        QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
 
     struct Output {
         const std::string& file;
@@ -176,8 +175,8 @@ void CrawlJob::writeXmlSitemapWithWarnings(const std::string& fileName, const Ro
 {
     XmlSitemapTarget target;
     target.fileName = fileName;
-    target.baseUrl = m_options.sitemapBase.empty() ? sitemapBaseFor(m_screen.startUrlText(), rows, lines)
-                                                   : m_options.sitemapBase;
+    target.baseUrl
+        = m_options.sitemapBase.empty() ? sitemapBaseFor(m_screen.startUrlText(), rows, lines) : m_options.sitemapBase;
     target.today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     writeXmlSitemap(target, rows, lines);
     for (const std::string& warning : xmlSitemapWarnings(planXmlSitemap(rows, lines), sitemapOrigins(rows, lines)))

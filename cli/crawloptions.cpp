@@ -21,7 +21,8 @@ namespace {
 std::optional<std::string> repeatedOutput(const CrawlOptions& o)
 {
     std::vector<std::filesystem::path> seen;
-    for (const std::string* file : {&o.reportFile, &o.xmlFile, &o.htmlFile, &o.htmlTitlesFile, &o.txtFile, &o.csvFile}) {
+    for (const std::string* file :
+         {&o.reportFile, &o.xmlFile, &o.htmlFile, &o.htmlTitlesFile, &o.txtFile, &o.csvFile}) {
         if (file->empty())
             continue;
         std::error_code ec;
@@ -83,50 +84,73 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         QStringLiteral("The User-Agent header (default \"%1\").")
             .arg(QString::fromUtf8(kNameAndVersion.data(), static_cast<qsizetype>(kNameAndVersion.size()))),
         QStringLiteral("TEXT"));
-    const QCommandLineOption maxRedirects = option("max-redirects", "Redirects followed per URL, 1..100 (default 10).", "N");
-    const QCommandLineOption timeout = option("timeout", "Seconds without a reply before giving up, 1..180 (default 30).", "SECONDS");
-    const QCommandLineOption maxLength = option("max-length", "Skip links longer than N characters, 10..2000 (off by default).", "N");
-    const QCommandLineOption exclude = option("exclude", "Skip links containing TEXT, ignoring case; repeatable.", "TEXT");
-    const QCommandLineOption lastmod = option(
-        "lastmod", "The Last Modified tag: YYYY-MM-DD, server or off (default today). server: the date of each reply's Last-Modified header, today's where a reply has none.", "DATE");
-    const QCommandLineOption changefreq =
-        option("changefreq", "The Change Frequency tag: always, hourly, daily, weekly, monthly, yearly, never or off (default daily).", "VALUE");
-    const QCommandLineOption priority = option("priority", "The Priority tag: 1, 0.9 ... 0.1, 0.0 or off (default 0.5).", "VALUE");
-    const QCommandLineOption robots = option(
-        "robots", "Read /robots.txt of each scheme, host and port before requesting anything there, and request nothing it disallows (such URLs get the row \"Blocked by robots.txt\").");
+    const QCommandLineOption maxRedirects
+        = option("max-redirects", "Redirects followed per URL, 1..100 (default 10).", "N");
+    const QCommandLineOption timeout
+        = option("timeout", "Seconds without a reply before giving up, 1..180 (default 30).", "SECONDS");
+    const QCommandLineOption maxLength
+        = option("max-length", "Skip links longer than N characters, 10..2000 (off by default).", "N");
+    const QCommandLineOption exclude
+        = option("exclude", "Skip links containing TEXT, ignoring case; repeatable.", "TEXT");
+    const QCommandLineOption lastmod
+        = option("lastmod",
+                 "The Last Modified tag: YYYY-MM-DD, server or off (default today). server: the date of each reply's "
+                 "Last-Modified header, today's where a reply has none.",
+                 "DATE");
+    const QCommandLineOption changefreq = option(
+        "changefreq",
+        "The Change Frequency tag: always, hourly, daily, weekly, monthly, yearly, never or off (default daily).",
+        "VALUE");
+    const QCommandLineOption priority
+        = option("priority", "The Priority tag: 1, 0.9 ... 0.1, 0.0 or off (default 0.5).", "VALUE");
+    const QCommandLineOption robots
+        = option("robots",
+                 "Read /robots.txt of each scheme, host and port before requesting anything there, and request nothing "
+                 "it disallows (such URLs get the row \"Blocked by robots.txt\").");
     const QCommandLineOption skipNoindex = option(
-        "skip-noindex", "Leave out of the sitemaps the pages whose robots meta tag or X-Robots-Tag header says noindex (or none).");
-    const QCommandLineOption skipNoncanonical = option(
-        "skip-noncanonical", "Leave out of the sitemaps the pages whose canonical URL (link element or Link header) is another URL; that URL is crawled like a link.");
+        "skip-noindex",
+        "Leave out of the sitemaps the pages whose robots meta tag or X-Robots-Tag header says noindex (or none).");
+    const QCommandLineOption skipNoncanonical
+        = option("skip-noncanonical",
+                 "Leave out of the sitemaps the pages whose canonical URL (link element or Link header) is another "
+                 "URL; that URL is crawled like a link.");
     const QCommandLineOption report = option("report", "Write the project as a report file.", "FILE");
-    const QCommandLineOption xml = option(
-        "xml", "Write the XML sitemap; past 50,000 pages (or 50 MiB) as numbered files and an index. A name ending in .gz is gzip-compressed.", "FILE");
-    const QCommandLineOption sitemapBase = option(
-        "sitemap-base", "Absolute URL of the folder the numbered sitemap files are served from (default: the start URL's scheme, host and port with the path /).", "URL");
+    const QCommandLineOption xml = option("xml",
+                                          "Write the XML sitemap; past 50,000 pages (or 50 MiB) as numbered files and "
+                                          "an index. A name ending in .gz is gzip-compressed.",
+                                          "FILE");
+    const QCommandLineOption sitemapBase
+        = option("sitemap-base",
+                 "Absolute URL of the folder the numbered sitemap files are served from (default: the start URL's "
+                 "scheme, host and port with the path /).",
+                 "URL");
     const QCommandLineOption html = option("html", "Write the HTML sitemap with URLs as link texts.", "FILE");
-    const QCommandLineOption htmlTitles = option("html-titles", "Write the HTML sitemap with titles as link texts.", "FILE");
+    const QCommandLineOption htmlTitles
+        = option("html-titles", "Write the HTML sitemap with titles as link texts.", "FILE");
     const QCommandLineOption txt = option("txt", "Write the text list of the sitemap's URLs.", "FILE");
     const QCommandLineOption csv = option("csv", "Write every row as CSV.", "FILE");
     const QCommandLineOption quiet = option("quiet", "No progress and no summary line.");
-    parser.addOptions({help, version, list, stay, connections, httpVersion, userAgent, maxRedirects, timeout, maxLength, exclude,
-                       lastmod, changefreq, priority, robots, skipNoindex, skipNoncanonical, report, xml, sitemapBase, html,
-                       htmlTitles, txt, csv, quiet});
+    parser.addOptions(
+        {help,      version,     list,    stay,       connections, httpVersion, userAgent,   maxRedirects,     timeout,
+         maxLength, exclude,     lastmod, changefreq, priority,    robots,      skipNoindex, skipNoncanonical, report,
+         xml,       sitemapBase, html,    htmlTitles, txt,         csv,         quiet});
     parser.addPositionalArgument(QStringLiteral("START_URL"), QStringLiteral("The page the crawl starts from."),
                                  QStringLiteral("START_URL | --list FILE"));
     const auto usageText = [&parser] { return parser.helpText(); };
 
     auto fail = [&](const QString& why) {
         result.outcome = ParsedCommandLine::Outcome::UsageError;
-        result.message = (QStringLiteral("tarnwick-crawl: ") + why + QStringLiteral("\n\n") + usageText()).toStdString();
+        result.message
+            = (QStringLiteral("tarnwick-crawl: ") + why + QStringLiteral("\n\n") + usageText()).toStdString();
         return result;
     };
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
     // "--txt --csv x" would take "--csv" as the text list's file name and x as the start URL.
-    for (const QCommandLineOption& valued : {list, connections, httpVersion, userAgent, maxRedirects, timeout,
-                                             maxLength, exclude, lastmod, changefreq, priority, report, xml,
-                                             sitemapBase, html, htmlTitles, txt, csv}) {
+    for (const QCommandLineOption& valued :
+         {list, connections, httpVersion, userAgent, maxRedirects, timeout, maxLength, exclude, lastmod, changefreq,
+          priority, report, xml, sitemapBase, html, htmlTitles, txt, csv}) {
         for (const QString& value : parser.values(valued)) {
             if (value.startsWith(QStringLiteral("--")))
                 return fail(QStringLiteral("--%1 needs a value, not the option %2").arg(valued.names().front(), value));
@@ -150,11 +174,17 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         o.listFile = parser.value(list).toStdString();
     } else {
         if (positional.size() != 1)
-            return fail(positional.isEmpty() ? QStringLiteral("missing START_URL") : QStringLiteral("more than one START_URL"));
+            return fail(positional.isEmpty() ? QStringLiteral("missing START_URL")
+                                             : QStringLiteral("more than one START_URL"));
         o.startUrl = positional.front().toStdString();
     }
 
-    struct Ranged { const QCommandLineOption& option; int* target; int low; int high; };
+    struct Ranged {
+        const QCommandLineOption& option;
+        int* target;
+        int low;
+        int high;
+    };
     int maxLengthValue = 0;
     const Ranged ranged[] = {
         {connections, &o.connections, 1, 40},
@@ -168,7 +198,9 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         const auto value = rangedInt(parser.value(r.option), r.low, r.high);
         if (!value)
             return fail(QStringLiteral("--%1 takes a whole number from %2 to %3")
-                            .arg(r.option.names().front()).arg(r.low).arg(r.high));
+                            .arg(r.option.names().front())
+                            .arg(r.low)
+                            .arg(r.high));
         *r.target = *value;
     }
     if (parser.isSet(maxLength))
@@ -205,7 +237,8 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         else if (isListed(v, kChangeFrequencies))
             o.changefreq = v.toStdString();
         else
-            return fail(QStringLiteral("--changefreq takes always, hourly, daily, weekly, monthly, yearly, never or off"));
+            return fail(
+                QStringLiteral("--changefreq takes always, hourly, daily, weekly, monthly, yearly, never or off"));
     }
     if (parser.isSet(priority)) {
         const QString v = parser.value(priority);
@@ -243,8 +276,8 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
 std::optional<std::string> unwritableOutput(const CrawlOptions& options)
 {
     namespace fs = std::filesystem;
-    for (const std::string* file : {&options.reportFile, &options.xmlFile, &options.htmlFile,
-                                    &options.htmlTitlesFile, &options.txtFile, &options.csvFile}) {
+    for (const std::string* file : {&options.reportFile, &options.xmlFile, &options.htmlFile, &options.htmlTitlesFile,
+                                    &options.txtFile, &options.csvFile}) {
         if (file->empty())
             continue;
         const fs::path path = fs::absolute(*file);

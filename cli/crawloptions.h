@@ -11,8 +11,8 @@
 #include <vector>
 
 struct CrawlOptions {
-    std::string startUrl;  // crawl this site ...
-    std::string listFile;  // ... or check exactly the URLs of this file
+    std::string startUrl; // crawl this site ...
+    std::string listFile; // ... or check exactly the URLs of this file
     bool stayInPath = false;
     int connections = 20;
     std::string httpVersion = "1.1";
@@ -21,8 +21,8 @@ struct CrawlOptions {
     int timeoutSeconds = 30;
     std::optional<int> maxLength;
     std::vector<std::string> excludes;
-    std::optional<std::string> lastmod;    // empty optional: tag off
-    SitemapRules sitemapRules;             // --lastmod server, --robots, --skip-noindex, --skip-noncanonical
+    std::optional<std::string> lastmod; // empty optional: tag off
+    SitemapRules sitemapRules;          // --lastmod server, --robots, --skip-noindex, --skip-noncanonical
     std::optional<std::string> changefreq;
     std::optional<std::string> priority;
     std::string reportFile, xmlFile, htmlFile, htmlTitlesFile, txtFile, csvFile;

@@ -205,8 +205,8 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
             return std::nullopt;
         const std::string text(pre);
         char* canonical = nullptr;
-        if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-            curl_url_get(handle.get(), CURLUPART_URL, &canonical, 0) != CURLUE_OK || !canonical)
+        if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK
+            || curl_url_get(handle.get(), CURLUPART_URL, &canonical, 0) != CURLUE_OK || !canonical)
             return std::nullopt;
         out = canonical;
         curl_free(canonical);
@@ -261,8 +261,8 @@ std::optional<std::string> combineUrl(const std::string& base, const std::string
             out += query;
         } else {
             const auto slash = baseParts.path.rfind('/');
-            std::string merged = slash == std::string_view::npos ? std::string("/")
-                                                                 : std::string(baseParts.path.substr(0, slash + 1));
+            std::string merged
+                = slash == std::string_view::npos ? std::string("/") : std::string(baseParts.path.substr(0, slash + 1));
             merged += pre;
             appendWithoutDots(out, merged);
             out += query;

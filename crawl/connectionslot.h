@@ -12,21 +12,21 @@
 
 struct ConnectionSlot {
     std::unique_ptr<HttpClient> client; // made anew for every request
-    int64_t startTick = 0;  // request start, then the end of the name lookup (watchdog clock)
+    int64_t startTick = 0;              // request start, then the end of the name lookup (watchdog clock)
     int32_t chainId = 0;
     bool isHop = false;
     std::string title;
-    std::string url;        // base for links in the body; what "abort and continue" re-queues
-    std::string location;   // absolute redirect target, empty when none
-    bool stopped = false;   // cut short by the program: body not parsed, reason not taken
-    bool active = false;    // started and its completion not yet processed
-    bool requeue = false;   // "abort and continue" stopped it: no row, URL back into the queue
-    bool parsing = false;   // the body is being parsed right now
+    std::string url;      // base for links in the body; what "abort and continue" re-queues
+    std::string location; // absolute redirect target, empty when none
+    bool stopped = false; // cut short by the program: body not parsed, reason not taken
+    bool active = false;  // started and its completion not yet processed
+    bool requeue = false; // "abort and continue" stopped it: no row, URL back into the queue
+    bool parsing = false; // the body is being parsed right now
     bool notText = false;
     bool attachment = false;
     bool timedOut = false;
-    std::string body;       // receive buffer, filled by the client
-    std::string pageText;   // the body prepared for the tokenizer; kept to reuse its memory
+    std::string body;                   // receive buffer, filled by the client
+    std::string pageText;               // the body prepared for the tokenizer; kept to reuse its memory
     std::unique_ptr<HtmlParser> parser; // the slot's own tokenizer; its owner id is the slot number
 
     // A completion that arrived while the body was still being parsed; handled when the

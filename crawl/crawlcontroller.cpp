@@ -16,11 +16,9 @@ const std::string kAbortCaption = "Abort";
 
 int64_t steadyMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
 
 } // namespace
 
@@ -33,7 +31,8 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_status(m_data, screen, settings)
     , m_exchange(m_data, screen, [this](const std::string& url) { admitDiscoveredUrl(url); })
     , m_pageReader(m_data, settings, [this](const std::string& url) { admitDiscoveredUrl(url); })
-    , m_robotsGate(factory, settings, [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
+    , m_robotsGate(factory, settings,
+                   [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
     , m_ticks(steadyMilliseconds)
 {
     m_exchange.setSettings(settings);

@@ -15,7 +15,9 @@
 inline constexpr int kSlotCount = 200;
 
 struct CrawlData {
-    CrawlData() : slots(kSlotCount) {}
+    CrawlData()
+        : slots(kSlotCount)
+    {}
 
     RowTable rows;
     std::vector<ConnectionSlot> slots; // slot number i lives at slots[i - 1]
@@ -46,8 +48,8 @@ struct CrawlData {
     // Slots whose request has started and whose completion is not yet processed, all 200 counted.
     int activeSlotCount() const
     {
-        return static_cast<int>(std::count_if(slots.begin(), slots.end(),
-                                              [](const ConnectionSlot& slot) { return slot.active; }));
+        return static_cast<int>(
+            std::count_if(slots.begin(), slots.end(), [](const ConnectionSlot& slot) { return slot.active; }));
     }
     ConnectionSlot& slot(int number) { return slots[static_cast<std::size_t>(number - 1)]; }
     const ConnectionSlot& slot(int number) const { return slots[static_cast<std::size_t>(number - 1)]; }

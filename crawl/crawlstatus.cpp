@@ -7,8 +7,7 @@ CrawlStatus::CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSett
     : m_data(data)
     , m_screen(screen)
     , m_settings(settings)
-{
-}
+{}
 
 void CrawlStatus::refresh()
 {
@@ -16,12 +15,14 @@ void CrawlStatus::refresh()
     if (active > 0)
         m_data.statusText = std::to_string(active) + " streams running";
     m_screen.setStatusPanel(kQueuePanel, "URLs in queue: " + std::to_string(m_data.queue.size()));
-    m_screen.setStatusPanel(kProgressPanel, "Finished URLs: " + std::to_string(m_data.finished.size())
-                                                + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
+    m_screen.setStatusPanel(kProgressPanel,
+                            "Finished URLs: " + std::to_string(m_data.finished.size())
+                                + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
     m_screen.setStatusPanel(kStatusPanel, "Status: " + m_data.statusText);
     // The time-out is read live from the settings; the other three are the scan's working copies.
-    m_screen.setStatusPanel(kSettingsPanel, settingsSummary(m_data.connections, m_data.httpVersion,
-                                                            m_settings.timeoutSeconds, m_data.userAgent));
+    m_screen.setStatusPanel(
+        kSettingsPanel,
+        settingsSummary(m_data.connections, m_data.httpVersion, m_settings.timeoutSeconds, m_data.userAgent));
 }
 
 void CrawlStatus::listActiveUrls() const

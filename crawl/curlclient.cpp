@@ -50,8 +50,12 @@ CurlClient* clientOf(void* userp)
 
 CurlClient::CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int ownerId, std::string& body,
                        HttpClientListener& listener)
-    : m_multi(&multi), m_settings(settings), m_ownerId(ownerId), m_body(body), m_listener(listener),
-      m_transfer(std::make_unique<CurlTransfer>())
+    : m_multi(&multi)
+    , m_settings(settings)
+    , m_ownerId(ownerId)
+    , m_body(body)
+    , m_listener(listener)
+    , m_transfer(std::make_unique<CurlTransfer>())
 {
     m_transfer->owner = this;
 }
@@ -110,7 +114,8 @@ bool CurlClient::setUpEasyHandle(CURLcode& failure)
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_FORBID_REUSE, 1L);
     set(CURLOPT_FRESH_CONNECT, 1L);
-    set(CURLOPT_HTTP_VERSION, m_settings.httpVersion == "1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_HTTP_VERSION,
+        m_settings.httpVersion == "1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_HTTP09_ALLOWED, 0L);
     set(CURLOPT_PATH_AS_IS, 1L);
     // IPv4 first; a name with IPv4 addresses never waits on an IPv6 attempt. A name without
@@ -198,10 +203,8 @@ void CurlClient::abort()
         // Nothing in progress: only a completion is reported.
         postRequestDone();
         return;
-    case Phase::Finishing:
-        return; // its completion is already on its way
-    case Phase::Running:
-        break;
+    case Phase::Finishing: return; // its completion is already on its way
+    case Phase::Running: break;
     }
     if (m_abortRequested)
         return;
@@ -348,8 +351,8 @@ void CurlClient::curlTransferFinished(CURLcode result)
     if (result == CURLE_COULDNT_RESOLVE_HOST && !m_anyAddressFamilyTried && !m_abortRequested && m_multi) {
         // No IPv4 address: try again with any family. Nothing was received, so nothing resets.
         m_anyAddressFamilyTried = true;
-        if (curl_easy_setopt(m_transfer->easy.get(), CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_WHATEVER)) == CURLE_OK &&
-            m_multi->start(*m_transfer))
+        if (curl_easy_setopt(m_transfer->easy.get(), CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_WHATEVER)) == CURLE_OK
+            && m_multi->start(*m_transfer))
             return;
     }
     m_phase = Phase::Finishing;
@@ -361,7 +364,8 @@ void CurlClient::curlTransferFinished(CURLcode result)
     if (!complete)
         setStatusFromFailure(result);
     if (m_contentType.empty() && m_headerEnded) {
-        const std::string_view start(m_body.data() + (m_body.size() - m_bodyReceived), std::min<std::size_t>(m_bodyReceived, 9));
+        const std::string_view start(m_body.data() + (m_body.size() - m_bodyReceived),
+                                     std::min<std::size_t>(m_bodyReceived, 9));
         if (startsWithNoCase(start, "<html>") || startsWithNoCase(start, "<!doctype"))
             m_contentType = "text/html";
     }
@@ -397,15 +401,14 @@ void CurlClient::setStatusFromFailure(CURLcode result)
         m_statusCode = 0;
         m_reasonPhrase = "Malformed URL";
         return;
-    default:
-        break;
+    default: break;
     }
     if (!m_receivedHeader.empty())
         return; // the reply's own status and reason stand
     // Before the request could go out, the failure is the connection's set-up (TLS included).
     curl_off_t pretransferTime = 0;
-    if (m_transfer->easy &&
-        curl_easy_getinfo(m_transfer->easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransferTime) != CURLE_OK)
+    if (m_transfer->easy
+        && curl_easy_getinfo(m_transfer->easy.get(), CURLINFO_PRETRANSFER_TIME_T, &pretransferTime) != CURLE_OK)
         pretransferTime = 0;
     const bool requestSent = pretransferTime > 0 || m_progress >= progressStep(HttpState::WaitingHeader);
     if (isTlsFailure(result) || !requestSent) {
@@ -430,7 +433,8 @@ void CurlClient::postBodyEndThenRequestDone()
             if (alive)
                 m_listener.httpBodyEnd(*this);
             if (alive)
-                QMetaObject::invokeMethod(this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }
@@ -440,7 +444,8 @@ void CurlClient::postRequestDone()
     if (m_requestDonePosted)
         return;
     m_requestDonePosted = true;
-    QMetaObject::invokeMethod(this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
 }
 
 void CurlClient::deliverRequestDone()
@@ -456,7 +461,9 @@ void CurlClient::deliverRequestDone()
         m_listener.httpRequestDone(*this);
 }
 
-CurlClientFactory::CurlClientFactory() : m_multi(std::make_unique<CurlMulti>()) {}
+CurlClientFactory::CurlClientFactory()
+    : m_multi(std::make_unique<CurlMulti>())
+{}
 
 CurlClientFactory::~CurlClientFactory() = default;
 

@@ -27,7 +27,8 @@ void warnOnMultiError(const char* what, CURLMcode rc)
 
 } // namespace
 
-CurlMulti::CurlMulti(QObject* parent) : QObject(parent)
+CurlMulti::CurlMulti(QObject* parent)
+    : QObject(parent)
 {
     initCurlOnce();
     m_multi.reset(curl_multi_init());
@@ -177,7 +178,7 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
     }
     epoll_event event{};
     event.events = (what == CURL_POLL_IN || what == CURL_POLL_INOUT ? EPOLLIN : 0u)
-                   | (what == CURL_POLL_OUT || what == CURL_POLL_INOUT ? EPOLLOUT : 0u);
+        | (what == CURL_POLL_OUT || what == CURL_POLL_INOUT ? EPOLLOUT : 0u);
     event.data.fd = socket;
     const bool known = it != m_watches.end() && it->second != CURL_POLL_NONE;
     int rc = epoll_ctl(m_epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event);

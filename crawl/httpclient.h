@@ -53,15 +53,15 @@ public:
     // Ends a request in progress; an idle client only reports httpRequestDone.
     virtual void abort() = 0;
 
-    virtual int ownerId() const = 0;                  // the slot number
+    virtual int ownerId() const = 0; // the slot number
     virtual const std::string& url() const = 0;
-    virtual std::string protocol() const = 0;         // "http" or "https"
+    virtual std::string protocol() const = 0; // "http" or "https"
     virtual std::string hostName() const = 0;
     virtual HttpState state() const = 0;
-    virtual int statusCode() const = 0;               // 0 until a status line was parsed
+    virtual int statusCode() const = 0; // 0 until a status line was parsed
     virtual const std::string& reasonPhrase() const = 0;
-    virtual const std::string& contentType() const = 0; // lower-cased
-    virtual int64_t contentLength() const = 0;        // -1 when the reply had none
+    virtual const std::string& contentType() const = 0;                 // lower-cased
+    virtual int64_t contentLength() const = 0;                          // -1 when the reply had none
     virtual const std::vector<std::string>& receivedHeader() const = 0; // status line first
 };
 
@@ -70,6 +70,7 @@ public:
 class HttpClientFactory {
 public:
     virtual ~HttpClientFactory() = default;
-    virtual std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int ownerId,
-                                               std::string& body, HttpClientListener& listener) = 0;
+    virtual std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int ownerId, std::string& body,
+                                               HttpClientListener& listener)
+        = 0;
 };

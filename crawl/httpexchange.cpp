@@ -21,8 +21,7 @@ HttpExchange::HttpExchange(CrawlData& data, CrawlScreen& screen, AdmitUrl admitU
     : m_data(data)
     , m_screen(screen)
     , m_admitUrl(std::move(admitUrl))
-{
-}
+{}
 
 void HttpExchange::onStateChanged(const HttpClient& client, ConnectionSlot& slot, int64_t now)
 {

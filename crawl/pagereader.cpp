@@ -218,7 +218,8 @@ void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
     if (slot == nullptr)
         return;
     // A slot always has its client while its page is read; the check only guards the charset.
-    const std::string_view contentType = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
+    const std::string_view contentType
+        = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
     slot->title = decodeTitle(HtmlParser::innerTextOf(tag), contentType);
 }
 
@@ -235,7 +236,8 @@ void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
     if (!rules.skipNoncanonical || !equalsNoCase(name, "link") || !relNamesCanonical(tag.attributeValue("rel")))
         return;
     // The canonical URL is queued like a link, so a page of an ended scan queues none.
-    std::optional<std::string> url = noteCanonicalUrl(slot.url, tag.attributeValue("href"), m_settings, slot.pageSignals);
+    std::optional<std::string> url
+        = noteCanonicalUrl(slot.url, tag.attributeValue("href"), m_settings, slot.pageSignals);
     if (url && !m_data.abortRequested && slot.parseScan == m_currentScan)
         m_admitUrl(*url);
 }

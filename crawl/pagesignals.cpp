@@ -27,8 +27,8 @@ bool isDigit(char c)
 // Directives that carry a value after a colon, so that the colon does not name a crawler.
 bool isValuedDirective(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 4> kValued{"unavailable_after", "max-snippet",
-                                                             "max-image-preview", "max-video-preview"};
+    static constexpr std::array<std::string_view, 4> kValued{"unavailable_after", "max-snippet", "max-image-preview",
+                                                             "max-video-preview"};
     for (const std::string_view valued : kValued) {
         if (equalsNoCase(name, valued))
             return true;
@@ -45,7 +45,9 @@ bool forbidsIndexing(std::string_view directive)
 // A reader over one date text: every step either takes what it expects or fails the parse.
 class DateCursor {
 public:
-    explicit DateCursor(std::string_view text) : m_text(text) {}
+    explicit DateCursor(std::string_view text)
+        : m_text(text)
+    {}
 
     bool atEnd() const { return m_pos == m_text.size(); }
     bool literal(char c)
@@ -81,7 +83,7 @@ public:
         int minute = 0;
         int second = 0;
         return number(2, 2, hour) && literal(':') && number(2, 2, minute) && literal(':') && number(2, 2, second)
-               && hour < 24 && minute < 60 && second <= 60;
+            && hour < 24 && minute < 60 && second <= 60;
     }
 
 private:
@@ -92,7 +94,7 @@ private:
 bool isDayName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 7> kShort{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static constexpr std::array<std::string_view, 7> kLong{"Monday", "Tuesday", "Wednesday", "Thursday",
+    static constexpr std::array<std::string_view, 7> kLong{"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                            "Friday", "Saturday", "Sunday"};
     for (std::size_t i = 0; i < kShort.size(); ++i) {
         if (equalsNoCase(name, kShort[i]) || equalsNoCase(name, kLong[i]))
@@ -278,7 +280,7 @@ bool namesOtherUrl(const std::string& pageUrl, const std::string& canonicalUrl)
     const std::size_t canonicalOrigin = originLength(canonical);
     return !equalsNoCase(std::string_view(page).substr(0, pageOrigin),
                          std::string_view(canonical).substr(0, canonicalOrigin))
-           || page.compare(pageOrigin, std::string::npos, canonical, canonicalOrigin, std::string::npos) != 0;
+        || page.compare(pageOrigin, std::string::npos, canonical, canonicalOrigin, std::string::npos) != 0;
 }
 
 int32_t httpDateYmd(std::string_view text)

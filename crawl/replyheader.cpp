@@ -51,8 +51,7 @@ StatusLine statusFromHeader(const std::vector<std::string>& lines)
     const std::string code = first.substr(blank1 + 1, blank2 - blank1 - 1);
     out.reason = first.substr(blank2 + 1);
     // More than nine digits cannot be a status and would overflow; such a line has none.
-    const bool numeric = !code.empty() && code.size() <= 9
-                         && code.find_first_not_of("0123456789") == std::string::npos;
+    const bool numeric = !code.empty() && code.size() <= 9 && code.find_first_not_of("0123456789") == std::string::npos;
     out.status = numeric ? std::stoi(code) : 0;
     return out;
 }

@@ -28,8 +28,7 @@ RobotsGate::RobotsGate(HttpClientFactory& factory, const ProjectSettings& settin
     , m_factory(factory)
     , m_settings(settings)
     , m_release(std::move(release))
-{
-}
+{}
 
 RobotsGate::~RobotsGate()
 {
@@ -119,8 +118,7 @@ void RobotsGate::httpRequestDone(HttpClient& client)
     const int status = client.statusCode();
     const bool replied = !client.receivedHeader().empty();
     // The protocol asks for five redirects to be followed, to other hosts too.
-    if (replied && status >= 300 && status < 400 && !fetch->location.empty()
-        && fetch->redirects < kMaxRedirects) {
+    if (replied && status >= 300 && status < 400 && !fetch->location.empty() && fetch->redirects < kMaxRedirects) {
         ++fetch->redirects;
         const std::string target = fetch->location;
         request(*fetch, target);

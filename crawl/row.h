@@ -19,8 +19,8 @@ struct ResultRow {
     // Why a page the sitemap would otherwise list is left out by a sitemap rule (robots.txt,
     // noindex, a canonical URL elsewhere); empty when no rule left it out.
     std::string leftOutReason;
-    int32_t status = 0;          // HTTP status; 999 file transfer; 0 nothing received
-    int32_t chainId = 0;         // redirect chain of the row; 0 in rows loaded from a report
+    int32_t status = 0;  // HTTP status; 999 file transfer; 0 nothing received
+    int32_t chainId = 0; // redirect chain of the row; 0 in rows loaded from a report
     // The reply's Last-Modified date as yyyymmdd, kept while the Last Modified tag is taken
     // from the server; 0 otherwise.
     int32_t serverLastModified = 0;

@@ -11,11 +11,11 @@ struct UriParts {
     std::string password;
     std::string host;
     std::string port;
-    bool hasPort = false;   // a ":" followed the host, even with nothing after it
-    std::string path;       // begins and ends with "/" when there is a "://"
-    std::string document;   // what follows the path up to the query
-    std::string query;      // from "?" on, without the fragment
-    std::string fragment;   // after "#"
+    bool hasPort = false; // a ":" followed the host, even with nothing after it
+    std::string path;     // begins and ends with "/" when there is a "://"
+    std::string document; // what follows the path up to the query
+    std::string query;    // from "?" on, without the fragment
+    std::string fragment; // after "#"
 };
 
 UriParts splitUri(const std::string& url);

@@ -38,7 +38,7 @@ public:
 
 private:
     std::set<std::string, CaseLess> m_sorted;
-    std::vector<std::string> m_shuffled;          // shuffled run, entry 0 at the back
+    std::vector<std::string> m_shuffled; // shuffled run, entry 0 at the back
     std::set<std::string, CaseLess> m_shuffledKeys;
 };
 

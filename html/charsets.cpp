@@ -131,37 +131,41 @@ constexpr std::array<std::string_view, 117> kCharsetLines{{
     "x-mac-turkish@@@10081",
 }};
 
-
-bool lessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return foldLower(static_cast<unsigned char>(x)) < foldLower(static_cast<unsigned char>(y));
-  });
+bool lessIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return foldLower(static_cast<unsigned char>(x)) < foldLower(static_cast<unsigned char>(y));
+    });
 }
 
-std::vector<std::string> sortedCharsetLines() {
-  std::vector<std::string> list(kCharsetLines.begin(), kCharsetLines.end());
-  // Stable, so that lines equal ignoring case keep their stored order.
-  std::stable_sort(list.begin(), list.end(), lessIgnoringCase);
-  list.erase(std::unique(list.begin(), list.end()), list.end());
-  return list;
+std::vector<std::string> sortedCharsetLines()
+{
+    std::vector<std::string> list(kCharsetLines.begin(), kCharsetLines.end());
+    // Stable, so that lines equal ignoring case keep their stored order.
+    std::stable_sort(list.begin(), list.end(), lessIgnoringCase);
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<std::string>& charsetList() {
-  static const std::vector<std::string> list = sortedCharsetLines();
-  return list;
+const std::vector<std::string>& charsetList()
+{
+    static const std::vector<std::string> list = sortedCharsetLines();
+    return list;
 }
 
-int lookupCodePage(std::string_view name) {
-  for (const std::string& line : charsetList()) {
-    const std::string_view l = line;
-    const std::size_t sep = l.find(kSeparator);
-    if (sep == std::string_view::npos || l.substr(0, sep) != name) continue;
-    const std::string_view number = l.substr(sep + kSeparator.size());
-    int codePage = 0;
-    std::from_chars(number.data(), number.data() + number.size(), codePage);
-    return codePage;
-  }
-  return 0;
+int lookupCodePage(std::string_view name)
+{
+    for (const std::string& line : charsetList()) {
+        const std::string_view l = line;
+        const std::size_t sep = l.find(kSeparator);
+        if (sep == std::string_view::npos || l.substr(0, sep) != name)
+            continue;
+        const std::string_view number = l.substr(sep + kSeparator.size());
+        int codePage = 0;
+        std::from_chars(number.data(), number.data() + number.size(), codePage);
+        return codePage;
+    }
+    return 0;
 }

@@ -22,288 +22,320 @@ namespace {
 // attention are exactly '<', '>', '/' and '-' (those of the standard lexemes), SSE2 finds
 // them sixteen at a time; text between tags is most of a page.
 std::size_t endOfPlainRun(const char* s, std::size_t i, std::size_t n, const std::array<bool, 256>& plain,
-                          bool runEndsAreStandard) {
+                          bool runEndsAreStandard)
+{
 #if defined(__SSE2__)
-  if (runEndsAreStandard) {
-    const __m128i lt = _mm_set1_epi8('<');
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i slash = _mm_set1_epi8('/');
-    const __m128i dash = _mm_set1_epi8('-');
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, dash)));
-      const int mask = _mm_movemask_epi8(hits);
-      if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-      i += 16;
+    if (runEndsAreStandard) {
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i gt = _mm_set1_epi8('>');
+        const __m128i slash = _mm_set1_epi8('/');
+        const __m128i dash = _mm_set1_epi8('-');
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, dash)));
+            const int mask = _mm_movemask_epi8(hits);
+            if (mask != 0)
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            i += 16;
+        }
     }
-  }
 #else
-  (void)runEndsAreStandard;
+    (void)runEndsAreStandard;
 #endif
-  while (i < n && plain[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
+    while (i < n && plain[static_cast<unsigned char>(s[i])])
+        ++i;
+    return i;
 }
 
 // Elements that never enclose anything, so they are not pushed on the open-element stack.
-bool isEmptyElementName(std::string_view name) {
-  while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.remove_prefix(1);
-  while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.remove_suffix(1);
-  switch (name.size()) {
+bool isEmptyElementName(std::string_view name)
+{
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ')
+        name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ')
+        name.remove_suffix(1);
+    switch (name.size()) {
     case 2: return equalsNoCase(name, "br");
     case 3: return equalsNoCase(name, "img");
     case 5: return equalsNoCase(name, "input") || equalsNoCase(name, "frame");
     case 6: return equalsNoCase(name, "select") || equalsNoCase(name, "iframe");
     case 8: return equalsNoCase(name, "textarea") || equalsNoCase(name, "!doctype");
     default: return false;
-  }
+    }
 }
 
-}  // namespace
+} // namespace
 
-HtmlParser::HtmlParser() {
-  m_lexemes.addPair("<!--", "-->");
-  m_lexemes.addPair("<script", "</script>");
-  updatePlainBytes();
+HtmlParser::HtmlParser()
+{
+    m_lexemes.addPair("<!--", "-->");
+    m_lexemes.addPair("<script", "</script>");
+    updatePlainBytes();
 }
 
 HtmlParser::~HtmlParser() = default;
 
-void HtmlParser::setCopyPlainRuns(bool on) {
-  m_copyPlainRuns = on;
-  updatePlainBytes();
+void HtmlParser::setCopyPlainRuns(bool on)
+{
+    m_copyPlainRuns = on;
+    updatePlainBytes();
 }
 
 // Plain: not one of "/<>" and not the first byte of any lexeme.
-void HtmlParser::updatePlainBytes() {
-  for (std::size_t c = 0; c < m_plainBytes.size(); ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    m_plainBytes[c] = m_copyPlainRuns && byte != '/' && byte != '<' && byte != '>' && !m_lexemes.startsLexeme(byte);
-  }
-  m_runEndsAreStandard = std::count(m_plainBytes.begin(), m_plainBytes.end(), false) == 4 && !m_plainBytes['<'] &&
-                         !m_plainBytes['>'] && !m_plainBytes['/'] && !m_plainBytes['-'];
+void HtmlParser::updatePlainBytes()
+{
+    for (std::size_t c = 0; c < m_plainBytes.size(); ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        m_plainBytes[c] = m_copyPlainRuns && byte != '/' && byte != '<' && byte != '>' && !m_lexemes.startsLexeme(byte);
+    }
+    m_runEndsAreStandard = std::count(m_plainBytes.begin(), m_plainBytes.end(), false) == 4 && !m_plainBytes['<']
+        && !m_plainBytes['>'] && !m_plainBytes['/'] && !m_plainBytes['-'];
 }
 
-void HtmlParser::parseDocument(std::string_view text) {
-  if (m_parsing) throw std::logic_error("HtmlParser::parseDocument called from one of its own handlers");
-  clearResults();
-  if (text.empty()) return;
+void HtmlParser::parseDocument(std::string_view text)
+{
+    if (m_parsing)
+        throw std::logic_error("HtmlParser::parseDocument called from one of its own handlers");
+    clearResults();
+    if (text.empty())
+        return;
 
-  m_parsing = true;
-  struct ParseGuard {
-    HtmlParser& parser;
-    ~ParseGuard() {
-      parser.m_parsing = false;
-      parser.m_tableStack.clear();
-      parser.m_openElements.clear();
-    }
-  } guard{*this};
+    m_parsing = true;
+    struct ParseGuard {
+        HtmlParser& parser;
+        ~ParseGuard()
+        {
+            parser.m_parsing = false;
+            parser.m_tableStack.clear();
+            parser.m_openElements.clear();
+        }
+    } guard{*this};
 
-  // A handler that threw may have left the previous parse anywhere.
-  m_openElements.clear();
-  m_tableStack.clear();
-  m_lexemes.restart();
-  m_tagText.clear();
-  m_textRun.clear();
-  m_inClosingTag = false;
+    // A handler that threw may have left the previous parse anywhere.
+    m_openElements.clear();
+    m_tableStack.clear();
+    m_lexemes.restart();
+    m_tagText.clear();
+    m_textRun.clear();
+    m_inClosingTag = false;
 
-  const std::array<bool, 256> plain = m_plainBytes;
-  const bool runEndsAreStandard = m_runEndsAreStandard;
-  const char* const s = text.data();
-  const std::size_t n = text.size();
-  bool inTag = false;
-  bool skipping = false;  // inside a comment or a script body
-  std::size_t i = 0;
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (plain[c] && m_lexemes.ignores(c)) {
-      const std::size_t end = endOfPlainRun(s, i + 1, n, plain, runEndsAreStandard);
-      if (!skipping) {
-        if (inTag) {
-          m_tagText.append(s + i, end - i);
-        } else if (textWanted()) {
-          m_textRun.append(s + i, end - i);
+    const std::array<bool, 256> plain = m_plainBytes;
+    const bool runEndsAreStandard = m_runEndsAreStandard;
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    bool inTag = false;
+    bool skipping = false; // inside a comment or a script body
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (plain[c] && m_lexemes.ignores(c)) {
+            const std::size_t end = endOfPlainRun(s, i + 1, n, plain, runEndsAreStandard);
+            if (!skipping) {
+                if (inTag) {
+                    m_tagText.append(s + i, end - i);
+                } else if (textWanted()) {
+                    m_textRun.append(s + i, end - i);
+                }
+            }
+            i = end;
+            continue;
         }
-      }
-      i = end;
-      continue;
-    }
 
-    const LexemeChecker::Match match =
-        m_lexemes.ignores(c) ? LexemeChecker::Match::None : m_lexemes.feed(foldLower(c));
-    if (match == LexemeChecker::Match::Opening && !skipping) {
-      // The byte that completes "<!--" or "<script" still belongs to the tag's name.
-      m_tagText.push_back(static_cast<char>(c));
-      skipping = true;
-    } else if (match == LexemeChecker::Match::Closing) {
-      skipping = false;  // and the closing byte is read like any other
-    }
-    if (skipping) {
-      ++i;
-      continue;
-    }
+        const LexemeChecker::Match match
+            = m_lexemes.ignores(c) ? LexemeChecker::Match::None : m_lexemes.feed(foldLower(c));
+        if (match == LexemeChecker::Match::Opening && !skipping) {
+            // The byte that completes "<!--" or "<script" still belongs to the tag's name.
+            m_tagText.push_back(static_cast<char>(c));
+            skipping = true;
+        } else if (match == LexemeChecker::Match::Closing) {
+            skipping = false; // and the closing byte is read like any other
+        }
+        if (skipping) {
+            ++i;
+            continue;
+        }
 
-    switch (c) {
-      case '/':
-        if (!inTag) {
-          if (textWanted()) m_textRun.push_back('/');
-        } else if (s[i - 1] == '<') {
-          m_inClosingTag = true;  // "</" starts a closing tag
-        } else if (i + 1 < n && s[i + 1] != '>') {
-          m_tagText.push_back('/');  // a '/' right before '>' marks an empty element instead
+        switch (c) {
+        case '/':
+            if (!inTag) {
+                if (textWanted())
+                    m_textRun.push_back('/');
+            } else if (s[i - 1] == '<') {
+                m_inClosingTag = true; // "</" starts a closing tag
+            } else if (i + 1 < n && s[i + 1] != '>') {
+                m_tagText.push_back('/'); // a '/' right before '>' marks an empty element instead
+            }
+            break;
+        case '<':
+            if (!inTag) { // a '<' inside a tag is dropped
+                m_tagText.clear();
+                m_tagStart = i;
+                inTag = true;
+                if (!m_textRun.empty() && textWanted()) {
+                    emitTextRun(m_openElements.empty() ? nullptr : m_openElements.back(),
+                                static_cast<int>(i + 1 - m_textRun.size()));
+                }
+            }
+            break;
+        case '>':
+            if (inTag) { // a '>' outside a tag is dropped
+                if (m_inClosingTag) {
+                    finishClosingTag(i);
+                } else if (parseMethod != ParseMethod::TextOnly) {
+                    finishOpeningTag(text, i);
+                }
+                inTag = false;
+                m_inClosingTag = false;
+                m_tagText.clear();
+            }
+            break;
+        default:
+            if (inTag) {
+                m_tagText.push_back(static_cast<char>(c));
+            } else if (textWanted()) {
+                m_textRun.push_back(static_cast<char>(c));
+            }
+            break;
         }
-        break;
-      case '<':
-        if (!inTag) {  // a '<' inside a tag is dropped
-          m_tagText.clear();
-          m_tagStart = i;
-          inTag = true;
-          if (!m_textRun.empty() && textWanted()) {
-            emitTextRun(m_openElements.empty() ? nullptr : m_openElements.back(),
-                        static_cast<int>(i + 1 - m_textRun.size()));
-          }
-        }
-        break;
-      case '>':
-        if (inTag) {  // a '>' outside a tag is dropped
-          if (m_inClosingTag) {
-            finishClosingTag(i);
-          } else if (parseMethod != ParseMethod::TextOnly) {
-            finishOpeningTag(text, i);
-          }
-          inTag = false;
-          m_inClosingTag = false;
-          m_tagText.clear();
-        }
-        break;
-      default:
-        if (inTag) {
-          m_tagText.push_back(static_cast<char>(c));
-        } else if (textWanted()) {
-          m_textRun.push_back(static_cast<char>(c));
-        }
-        break;
+        ++i;
     }
-    ++i;
-  }
-  // An unfinished tag and text after the last tag produce nothing.
-  m_tagText.clear();
-  m_textRun.clear();
-  fillTitleAndMeta();
+    // An unfinished tag and text after the last tag produce nothing.
+    m_tagText.clear();
+    m_textRun.clear();
+    fillTitleAndMeta();
 }
 
 // A closing tag ends the open element only when it names the innermost one; "</a>" ends the
 // current link wherever it stands.
-void HtmlParser::finishClosingTag(std::size_t gtIndex) {
-  HtmlTag* enclosing = nullptr;
-  if (!m_openElements.empty()) {
-    HtmlTag* top = m_openElements.back();
-    enclosing = top->enclosing();
-    if (equalsNoCase(top->tagName(), m_tagText)) {
-      m_openElements.pop_back();
-      if (!m_tableStack.empty() && equalsNoCase(m_tagText, "table")) m_tableStack.pop_back();
+void HtmlParser::finishClosingTag(std::size_t gtIndex)
+{
+    HtmlTag* enclosing = nullptr;
+    if (!m_openElements.empty()) {
+        HtmlTag* top = m_openElements.back();
+        enclosing = top->enclosing();
+        if (equalsNoCase(top->tagName(), m_tagText)) {
+            m_openElements.pop_back();
+            if (!m_tableStack.empty() && equalsNoCase(m_tagText, "table"))
+                m_tableStack.pop_back();
+        }
     }
-  }
-  if (equalsNoCase(m_tagText, "a")) m_currentLink = nullptr;
-  if (includeClosingTags) {
-    makeTagObject(m_tagText, {}, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
-  }
-}
-
-void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex) {
-  HtmlTag* top = m_openElements.empty() ? nullptr : m_openElements.back();
-  HtmlTag* tag = buildTag(m_tagText, top, static_cast<int>(gtIndex + 2), static_cast<int>(m_tagStart + 2));
-  if (tag == nullptr) return;
-  if (text[gtIndex - 1] == '/' || isEmptyElementName(tag->tagName())) {
-    if (equalsNoCase(tag->tagName(), "a")) m_currentLink = nullptr;
-  } else {
-    m_openElements.push_back(tag);
-  }
-}
-
-HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos) {
-  if (tagText.empty()) return nullptr;
-  std::size_t nameLen = 0;
-  while (nameLen < tagText.size() && charClassOf(static_cast<unsigned char>(tagText[nameLen])) == CharClass::Other) {
-    ++nameLen;
-  }
-
-  std::string_view source = tagText;
-  const bool hasBreaks = std::any_of(tagText.begin(), tagText.end(), [](char ch) {
-    return ch == '\t' || ch == '\r' || ch == '\n';
-  });
-  if (hasBreaks) {
-    m_sourceScratch.clear();
-    for (char ch : tagText) {
-      if (ch != '\t' && ch != '\r' && ch != '\n') m_sourceScratch.push_back(ch);
+    if (equalsNoCase(m_tagText, "a"))
+        m_currentLink = nullptr;
+    if (includeClosingTags) {
+        makeTagObject(m_tagText, {}, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
     }
-    source = m_sourceScratch;
-  }
-
-  HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, position);
-  // Before registration, so that a link opened inside another link is recorded in the outer one.
-  if (m_currentLink != nullptr) m_currentLink->m_linkTags.push_back(&tag);
-  registerAndReport(tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
-  return &tag;
 }
 
-void HtmlParser::clearResults() {
-  m_allTags.clear();
-  m_forms.clear();
-  m_links.clear();
-  m_images.clear();
-  m_tables.clear();
-  m_frames.clear();
-  m_metaTags.clear();
-  m_documentTitle.clear();
-  m_metaKeywords.clear();
-  m_metaDescription.clear();
-  m_metaAuthor.clear();
-  m_currentLink = nullptr;
-  m_poolUsed.fill(0);
-  m_attributesUsed = 0;
-  // Recycling is for the common page; one giant page must not pin its memory for the
-  // rest of the run in every slot that ever read one.
-  constexpr std::size_t kKeepObjects = 16384;
-  constexpr std::size_t kKeepBufferBytes = 1 << 20;
-  for (auto& pool : m_pool) {
-    if (pool.size() > kKeepObjects) pool.resize(kKeepObjects);
-  }
-  if (m_attributePool.size() > kKeepObjects) m_attributePool.resize(kKeepObjects);
-  for (std::string* buffer : {&m_tagText, &m_textRun, &m_sourceScratch, &m_attrNameScratch, &m_attrValueScratch}) {
-    if (buffer->capacity() > kKeepBufferBytes) std::string().swap(*buffer);
-  }
-}
-
-const std::string& HtmlParser::innerTextOf(const HtmlTag& tag) {
-  if (tag.isTextNode()) return tag.source();
-  const HtmlTag* next = tag.successor();
-  if (next != nullptr && next->isTextNode() && next->enclosing() != tag.enclosing()) return next->source();
-  return tag.source();
-}
-
-void HtmlParser::fillTitleAndMeta() {
-  for (const HtmlTag* tag : m_allTags) {
-    if (tag->successor() != nullptr && tag->successor()->isTextNode() && equalsNoCase(tag->tagName(), "title")) {
-      m_documentTitle = innerTextOf(*tag->successor());
-      break;
+void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex)
+{
+    HtmlTag* top = m_openElements.empty() ? nullptr : m_openElements.back();
+    HtmlTag* tag = buildTag(m_tagText, top, static_cast<int>(gtIndex + 2), static_cast<int>(m_tagStart + 2));
+    if (tag == nullptr)
+        return;
+    if (text[gtIndex - 1] == '/' || isEmptyElementName(tag->tagName())) {
+        if (equalsNoCase(tag->tagName(), "a"))
+            m_currentLink = nullptr;
+    } else {
+        m_openElements.push_back(tag);
     }
-  }
-  bool haveAuthor = false;
-  bool haveDescription = false;
-  bool haveKeywords = false;
-  for (const HtmlMetaTag* meta : m_metaTags) {
-    if (!equalsNoCase(meta->tagName(), "meta")) continue;
-    const std::string& name = meta->attributeValue("name");
-    if (!haveAuthor && equalsNoCase(name, "author")) {
-      m_metaAuthor = meta->attributeValue("content");
-      haveAuthor = true;
-    } else if (!haveDescription && equalsNoCase(name, "description")) {
-      m_metaDescription = meta->attributeValue("content");
-      haveDescription = true;
-    } else if (!haveKeywords && equalsNoCase(name, "keywords")) {
-      m_metaKeywords = meta->attributeValue("content");
-      haveKeywords = true;
+}
+
+HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos)
+{
+    if (tagText.empty())
+        return nullptr;
+    std::size_t nameLen = 0;
+    while (nameLen < tagText.size() && charClassOf(static_cast<unsigned char>(tagText[nameLen])) == CharClass::Other) {
+        ++nameLen;
     }
-  }
+
+    std::string_view source = tagText;
+    const bool hasBreaks
+        = std::any_of(tagText.begin(), tagText.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; });
+    if (hasBreaks) {
+        m_sourceScratch.clear();
+        for (char ch : tagText) {
+            if (ch != '\t' && ch != '\r' && ch != '\n')
+                m_sourceScratch.push_back(ch);
+        }
+        source = m_sourceScratch;
+    }
+
+    HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, position);
+    // Before registration, so that a link opened inside another link is recorded in the outer one.
+    if (m_currentLink != nullptr)
+        m_currentLink->m_linkTags.push_back(&tag);
+    registerAndReport(tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
+    return &tag;
+}
+
+void HtmlParser::clearResults()
+{
+    m_allTags.clear();
+    m_forms.clear();
+    m_links.clear();
+    m_images.clear();
+    m_tables.clear();
+    m_frames.clear();
+    m_metaTags.clear();
+    m_documentTitle.clear();
+    m_metaKeywords.clear();
+    m_metaDescription.clear();
+    m_metaAuthor.clear();
+    m_currentLink = nullptr;
+    m_poolUsed.fill(0);
+    m_attributesUsed = 0;
+    // Recycling is for the common page; one giant page must not pin its memory for the
+    // rest of the run in every slot that ever read one.
+    constexpr std::size_t kKeepObjects = 16384;
+    constexpr std::size_t kKeepBufferBytes = 1 << 20;
+    for (auto& pool : m_pool) {
+        if (pool.size() > kKeepObjects)
+            pool.resize(kKeepObjects);
+    }
+    if (m_attributePool.size() > kKeepObjects)
+        m_attributePool.resize(kKeepObjects);
+    for (std::string* buffer : {&m_tagText, &m_textRun, &m_sourceScratch, &m_attrNameScratch, &m_attrValueScratch}) {
+        if (buffer->capacity() > kKeepBufferBytes)
+            std::string().swap(*buffer);
+    }
+}
+
+const std::string& HtmlParser::innerTextOf(const HtmlTag& tag)
+{
+    if (tag.isTextNode())
+        return tag.source();
+    const HtmlTag* next = tag.successor();
+    if (next != nullptr && next->isTextNode() && next->enclosing() != tag.enclosing())
+        return next->source();
+    return tag.source();
+}
+
+void HtmlParser::fillTitleAndMeta()
+{
+    for (const HtmlTag* tag : m_allTags) {
+        if (tag->successor() != nullptr && tag->successor()->isTextNode() && equalsNoCase(tag->tagName(), "title")) {
+            m_documentTitle = innerTextOf(*tag->successor());
+            break;
+        }
+    }
+    bool haveAuthor = false;
+    bool haveDescription = false;
+    bool haveKeywords = false;
+    for (const HtmlMetaTag* meta : m_metaTags) {
+        if (!equalsNoCase(meta->tagName(), "meta"))
+            continue;
+        const std::string& name = meta->attributeValue("name");
+        if (!haveAuthor && equalsNoCase(name, "author")) {
+            m_metaAuthor = meta->attributeValue("content");
+            haveAuthor = true;
+        } else if (!haveDescription && equalsNoCase(name, "description")) {
+            m_metaDescription = meta->attributeValue("content");
+            haveDescription = true;
+        } else if (!haveKeywords && equalsNoCase(name, "keywords")) {
+            m_metaKeywords = meta->attributeValue("content");
+            haveKeywords = true;
+        }
+    }
 }

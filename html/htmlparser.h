@@ -25,158 +25,157 @@
 enum class ParseMethod { All = 0, TagsOnly = 1, TextOnly = 2 };
 
 using ParseTagHandler = std::function<void(HtmlParser& sender, const HtmlTag& tag)>;
-using ParseAttributeHandler =
-    std::function<void(HtmlParser& sender, const HtmlTag& tag, const HtmlAttribute& attribute)>;
+using ParseAttributeHandler
+    = std::function<void(HtmlParser& sender, const HtmlTag& tag, const HtmlAttribute& attribute)>;
 using ParseFormHandler = std::function<void(HtmlParser& sender, const HtmlForm& form)>;
 using ParseLinkHandler = std::function<void(HtmlParser& sender, const HtmlLink& link)>;
 using ParseFrameHandler = std::function<void(HtmlParser& sender, const HtmlFrame& frame)>;
 using ParseImageHandler = std::function<void(HtmlParser& sender, const HtmlImage& image)>;
-using ParseFormControlHandler =
-    std::function<void(HtmlParser& sender, const HtmlForm& form, const HtmlTag& control)>;
+using ParseFormControlHandler = std::function<void(HtmlParser& sender, const HtmlForm& form, const HtmlTag& control)>;
 using ParseTableHandler = std::function<void(HtmlParser& sender, const HtmlTable& table)>;
-using ParseTableRowHandler =
-    std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row)>;
-using ParseTableCellHandler = std::function<void(HtmlParser& sender, const HtmlTable& table,
-                                                 const HtmlTableRow& row, const HtmlTableCell& cell)>;
-using ParseTableCellTagHandler =
-    std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row,
-                       const HtmlTableCell& cell, const HtmlTag& tag)>;
+using ParseTableRowHandler = std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row)>;
+using ParseTableCellHandler = std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row,
+                                                 const HtmlTableCell& cell)>;
+using ParseTableCellTagHandler = std::function<void(HtmlParser& sender, const HtmlTable& table, const HtmlTableRow& row,
+                                                    const HtmlTableCell& cell, const HtmlTag& tag)>;
 using ParseMetaTagHandler = std::function<void(HtmlParser& sender, const HtmlMetaTag& meta)>;
 
 class HtmlParser final {
- public:
-  HtmlParser();
-  ~HtmlParser();
-  HtmlParser(const HtmlParser&) = delete;
-  HtmlParser& operator=(const HtmlParser&) = delete;
+public:
+    HtmlParser();
+    ~HtmlParser();
+    HtmlParser(const HtmlParser&) = delete;
+    HtmlParser& operator=(const HtmlParser&) = delete;
 
-  // Settings and general-purpose fields.
-  ParseMethod parseMethod = ParseMethod::TagsOnly;
-  bool includeClosingTags = false;  // closing tags become objects too (they raise no events)
-  int ownerId = 0;  // free for the owner; the crawl keeps the slot number here
+    // Settings and general-purpose fields.
+    ParseMethod parseMethod = ParseMethod::TagsOnly;
+    bool includeClosingTags = false; // closing tags become objects too (they raise no events)
+    int ownerId = 0;                 // free for the owner; the crawl keeps the slot number here
 
-  // Events, raised synchronously from inside parseDocument in document order. For one tag:
-  // onAttribute per attribute, onTag, onFormControl, the event of its kind, onTableCellTag.
-  ParseFormHandler onForm;
-  ParseFormControlHandler onFormControl;
-  ParseLinkHandler onLink;
-  ParseImageHandler onImage;
-  ParseAttributeHandler onAttribute;
-  ParseTagHandler onTag;
-  ParseTableHandler onTable;
-  ParseTableCellHandler onTableCell;
-  ParseTableCellTagHandler onTableCellTag;
-  ParseTableRowHandler onTableRow;
-  ParseFrameHandler onFrame;
-  ParseMetaTagHandler onMetaTag;
+    // Events, raised synchronously from inside parseDocument in document order. For one tag:
+    // onAttribute per attribute, onTag, onFormControl, the event of its kind, onTableCellTag.
+    ParseFormHandler onForm;
+    ParseFormControlHandler onFormControl;
+    ParseLinkHandler onLink;
+    ParseImageHandler onImage;
+    ParseAttributeHandler onAttribute;
+    ParseTagHandler onTag;
+    ParseTableHandler onTable;
+    ParseTableCellHandler onTableCell;
+    ParseTableCellTagHandler onTableCellTag;
+    ParseTableRowHandler onTableRow;
+    ParseFrameHandler onFrame;
+    ParseMetaTagHandler onMetaTag;
 
-  // Parses one page. Objects of the previous parse are released first. Throws
-  // std::logic_error when called from one of this parser's own handlers.
-  void parseDocument(std::string_view text);
+    // Parses one page. Objects of the previous parse are released first. Throws
+    // std::logic_error when called from one of this parser's own handlers.
+    void parseDocument(std::string_view text);
 
-  // The text a tag stands for: a text object's own text, else the text object right after
-  // the tag when that one sits in a different element, else the tag's source.
-  static const std::string& innerTextOf(const HtmlTag& tag);
+    // The text a tag stands for: a text object's own text, else the text object right after
+    // the tag when that one sits in a different element, else the tag's source.
+    static const std::string& innerTextOf(const HtmlTag& tag);
 
-  // Results of the last parse.
-  const HtmlTagList& allTags() const { return m_allTags; }
-  const HtmlFormList& forms() const { return m_forms; }
-  const HtmlLinkList& links() const { return m_links; }
-  const HtmlImageList& images() const { return m_images; }
-  const HtmlTableList& tables() const { return m_tables; }
-  const HtmlFrameList& frames() const { return m_frames; }
-  const HtmlMetaTagList& metaTags() const { return m_metaTags; }
-  const std::string& documentTitle() const { return m_documentTitle; }
-  const std::string& metaKeywords() const { return m_metaKeywords; }
-  const std::string& metaDescription() const { return m_metaDescription; }
-  const std::string& metaAuthor() const { return m_metaAuthor; }
-  // The link whose text is being read, or null.
-  HtmlLink* currentLink() const { return m_currentLink; }
-  // Open tables, innermost last; empty outside a parse.
-  const HtmlTableList& tableStack() const { return m_tableStack; }
+    // Results of the last parse.
+    const HtmlTagList& allTags() const { return m_allTags; }
+    const HtmlFormList& forms() const { return m_forms; }
+    const HtmlLinkList& links() const { return m_links; }
+    const HtmlImageList& images() const { return m_images; }
+    const HtmlTableList& tables() const { return m_tables; }
+    const HtmlFrameList& frames() const { return m_frames; }
+    const HtmlMetaTagList& metaTags() const { return m_metaTags; }
+    const std::string& documentTitle() const { return m_documentTitle; }
+    const std::string& metaKeywords() const { return m_metaKeywords; }
+    const std::string& metaDescription() const { return m_metaDescription; }
+    const std::string& metaAuthor() const { return m_metaAuthor; }
+    // The link whose text is being read, or null.
+    HtmlLink* currentLink() const { return m_currentLink; }
+    // Open tables, innermost last; empty outside a parse.
+    const HtmlTableList& tableStack() const { return m_tableStack; }
 
-  // Runs of ordinary bytes are normally copied in one go. Off, every byte takes the slow
-  // path; tests and the fuzz target hold the two against each other.
-  void setCopyPlainRuns(bool on);
+    // Runs of ordinary bytes are normally copied in one go. Off, every byte takes the slow
+    // path; tests and the fuzz target hold the two against each other.
+    void setCopyPlainRuns(bool on);
 
- private:
-  // The innermost open table, its last row and that row's last cell, when all three exist.
-  struct OpenCell {
-    HtmlTable* table = nullptr;
-    HtmlTableRow* row = nullptr;
-    HtmlTableCell* cell = nullptr;
-  };
+private:
+    // The innermost open table, its last row and that row's last cell, when all three exist.
+    struct OpenCell {
+        HtmlTable* table = nullptr;
+        HtmlTableRow* row = nullptr;
+        HtmlTableCell* cell = nullptr;
+    };
 
-  // Calls an event's handler when one is assigned.
-  template <typename Handler, typename... Args>
-  void raise(const Handler& handler, const Args&... args) {
-    if (handler) handler(*this, args...);
-  }
+    // Calls an event's handler when one is assigned.
+    template <typename Handler, typename... Args>
+    void raise(const Handler& handler, const Args&... args)
+    {
+        if (handler)
+            handler(*this, args...);
+    }
 
-  void clearResults();
-  void updatePlainBytes();
-  bool textWanted() const { return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr; }
+    void clearResults();
+    void updatePlainBytes();
+    bool textWanted() const { return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr; }
 
-  // Makes a text object from the text run read so far; `position` is its first character's.
-  void emitTextRun(HtmlTag* enclosing, int position);
-  void finishClosingTag(std::size_t gtIndex);
-  void finishOpeningTag(std::string_view text, std::size_t gtIndex);
-  // Builds, registers and reports one tag from the text between '<' and '>'; null when that
-  // text is empty. `position` is just after the '>', `namePos` that of the name.
-  HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos);
-  // Puts the object in the lists of its kind and raises its events.
-  void registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos);
-  // The events every tag raises, up to the one of its kind.
-  void reportTag(HtmlTag& tag, std::string_view attrText, int attrPos);
-  void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
-  void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
+    // Makes a text object from the text run read so far; `position` is its first character's.
+    void emitTextRun(HtmlTag* enclosing, int position);
+    void finishClosingTag(std::size_t gtIndex);
+    void finishOpeningTag(std::string_view text, std::size_t gtIndex);
+    // Builds, registers and reports one tag from the text between '<' and '>'; null when that
+    // text is empty. `position` is just after the '>', `namePos` that of the name.
+    HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos);
+    // Puts the object in the lists of its kind and raises its events.
+    void registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos);
+    // The events every tag raises, up to the one of its kind.
+    void reportTag(HtmlTag& tag, std::string_view attrText, int attrPos);
+    void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
+    void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
 
-  // A recycled (or new) object of the kind the name asks for, appended to allTags.
-  HtmlTag& makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position);
-  HtmlTag& takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position);
-  void appendToAllTags(HtmlTag& tag);
-  OpenCell openCell() const;
-  void fillTitleAndMeta();
+    // A recycled (or new) object of the kind the name asks for, appended to allTags.
+    HtmlTag& makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position);
+    HtmlTag& takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position);
+    void appendToAllTags(HtmlTag& tag);
+    OpenCell openCell() const;
+    void fillTitleAndMeta();
 
-  // Results.
-  HtmlTagList m_allTags;
-  HtmlFormList m_forms;
-  HtmlLinkList m_links;
-  HtmlImageList m_images;
-  HtmlTableList m_tables;
-  HtmlFrameList m_frames;
-  HtmlMetaTagList m_metaTags;
-  std::string m_documentTitle;
-  std::string m_metaKeywords;
-  std::string m_metaDescription;
-  std::string m_metaAuthor;
+    // Results.
+    HtmlTagList m_allTags;
+    HtmlFormList m_forms;
+    HtmlLinkList m_links;
+    HtmlImageList m_images;
+    HtmlTableList m_tables;
+    HtmlFrameList m_frames;
+    HtmlMetaTagList m_metaTags;
+    std::string m_documentTitle;
+    std::string m_metaKeywords;
+    std::string m_metaDescription;
+    std::string m_metaAuthor;
 
-  // Parse state.
-  HtmlLink* m_currentLink = nullptr;
-  HtmlTableList m_tableStack;
-  HtmlTagList m_openElements;
-  LexemeChecker m_lexemes;
-  std::string m_tagText;   // the tag read so far, without '<', "</" and '>'
-  std::string m_textRun;   // the text read since the last tag
-  std::size_t m_tagStart = 0;  // 0-based index of the '<' that opened the current tag
-  bool m_parsing = false;
-  bool m_inClosingTag = false;
+    // Parse state.
+    HtmlLink* m_currentLink = nullptr;
+    HtmlTableList m_tableStack;
+    HtmlTagList m_openElements;
+    LexemeChecker m_lexemes;
+    std::string m_tagText;      // the tag read so far, without '<', "</" and '>'
+    std::string m_textRun;      // the text read since the last tag
+    std::size_t m_tagStart = 0; // 0-based index of the '<' that opened the current tag
+    bool m_parsing = false;
+    bool m_inClosingTag = false;
 
-  // Scratch buffers that keep their memory from one tag to the next.
-  std::string m_sourceScratch;
-  std::string m_attrNameScratch;
-  std::string m_attrValueScratch;
+    // Scratch buffers that keep their memory from one tag to the next.
+    std::string m_sourceScratch;
+    std::string m_attrNameScratch;
+    std::string m_attrValueScratch;
 
-  // Bytes that need no individual attention while the lexeme checker is idle; all false when
-  // plain runs are not copied.
-  std::array<bool, 256> m_plainBytes{};
-  // The bytes that end a plain run are exactly '<', '>', '/' and '-', which SSE2 can look for.
-  bool m_runEndsAreStandard = false;
-  bool m_copyPlainRuns = true;
+    // Bytes that need no individual attention while the lexeme checker is idle; all false when
+    // plain runs are not copied.
+    std::array<bool, 256> m_plainBytes{};
+    // The bytes that end a plain run are exactly '<', '>', '/' and '-', which SSE2 can look for.
+    bool m_runEndsAreStandard = false;
+    bool m_copyPlainRuns = true;
 
-  // Recycled objects: per kind, the first m_poolUsed[k] entries belong to the current parse.
-  std::array<std::vector<std::unique_ptr<HtmlTag>>, kHtmlTagKindCount> m_pool;
-  std::array<std::size_t, kHtmlTagKindCount> m_poolUsed{};
-  std::deque<HtmlAttribute> m_attributePool;  // a deque keeps attribute addresses stable
-  std::size_t m_attributesUsed = 0;
+    // Recycled objects: per kind, the first m_poolUsed[k] entries belong to the current parse.
+    std::array<std::vector<std::unique_ptr<HtmlTag>>, kHtmlTagKindCount> m_pool;
+    std::array<std::size_t, kHtmlTagKindCount> m_poolUsed{};
+    std::deque<HtmlAttribute> m_attributePool; // a deque keeps attribute addresses stable
+    std::size_t m_attributesUsed = 0;
 };

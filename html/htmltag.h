@@ -16,10 +16,10 @@ class HtmlTag;
 
 // One attribute as written in the tag: quotes removed, nothing trimmed or case-folded.
 struct HtmlAttribute {
-  std::string value;
-  std::string name;
-  HtmlTag* ownerTag = nullptr;
-  int valuePos = 0;  // 1-based position of the value's first character; 0 when there is no value
+    std::string value;
+    std::string name;
+    HtmlTag* ownerTag = nullptr;
+    int valuePos = 0; // 1-based position of the value's first character; 0 when there is no value
 };
 
 // Which class an object is, so that the parser's hot paths need no dynamic_cast.
@@ -48,124 +48,144 @@ using HtmlTableCellList = std::vector<HtmlTableCell*>;
 using HtmlAttributeList = std::vector<HtmlAttribute*>;
 
 class HtmlTag {
- public:
-  HtmlTag() : m_kind(HtmlTagKind::Plain) {}
-  // The parser keeps its objects of every kind through pointers to this base.
-  virtual ~HtmlTag() = default;
-  HtmlTag(const HtmlTag&) = delete;
-  HtmlTag& operator=(const HtmlTag&) = delete;
+public:
+    HtmlTag()
+        : m_kind(HtmlTagKind::Plain)
+    {}
+    // The parser keeps its objects of every kind through pointers to this base.
+    virtual ~HtmlTag() = default;
+    HtmlTag(const HtmlTag&) = delete;
+    HtmlTag& operator=(const HtmlTag&) = delete;
 
-  const HtmlAttributeList& attributes() const { return m_attributes; }
-  // The name exactly as written; empty for a text object.
-  const std::string& tagName() const { return m_tagName; }
-  // The element that was open when this object was made, or null.
-  HtmlTag* enclosing() const { return m_enclosing; }
-  // For a tag, everything between '<' and '>' with tabs and line breaks removed; for a text
-  // object, its text as written.
-  const std::string& source() const { return m_source; }
-  bool isTextNode() const { return m_textNode; }
-  bool isClosingTag() const { return m_closingTag; }
-  HtmlParser* ownerParser() const { return m_ownerParser; }
-  // The next object of the same parse, or null.
-  HtmlTag* successor() const { return m_successor; }
-  // 1-based: for a tag, the position just after its '>'; for a text object, that of its
-  // first character.
-  int position() const { return m_position; }
-  HtmlTagKind kind() const { return m_kind; }
+    const HtmlAttributeList& attributes() const { return m_attributes; }
+    // The name exactly as written; empty for a text object.
+    const std::string& tagName() const { return m_tagName; }
+    // The element that was open when this object was made, or null.
+    HtmlTag* enclosing() const { return m_enclosing; }
+    // For a tag, everything between '<' and '>' with tabs and line breaks removed; for a text
+    // object, its text as written.
+    const std::string& source() const { return m_source; }
+    bool isTextNode() const { return m_textNode; }
+    bool isClosingTag() const { return m_closingTag; }
+    HtmlParser* ownerParser() const { return m_ownerParser; }
+    // The next object of the same parse, or null.
+    HtmlTag* successor() const { return m_successor; }
+    // 1-based: for a tag, the position just after its '>'; for a text object, that of its
+    // first character.
+    int position() const { return m_position; }
+    HtmlTagKind kind() const { return m_kind; }
 
-  // First attribute whose name equals `name` ignoring case, or null.
-  const HtmlAttribute* findAttribute(std::string_view name) const;
-  // Value of that attribute; empty when the attribute is missing.
-  const std::string& attributeValue(std::string_view name) const;
+    // First attribute whose name equals `name` ignoring case, or null.
+    const HtmlAttribute* findAttribute(std::string_view name) const;
+    // Value of that attribute; empty when the attribute is missing.
+    const std::string& attributeValue(std::string_view name) const;
 
- protected:
-  // Only a subclass names its own kind, so that kind() always tells the object's class.
-  explicit HtmlTag(HtmlTagKind kind) : m_kind(kind) {}
+protected:
+    // Only a subclass names its own kind, so that kind() always tells the object's class.
+    explicit HtmlTag(HtmlTagKind kind)
+        : m_kind(kind)
+    {}
 
- private:
-  friend class HtmlParser;
+private:
+    friend class HtmlParser;
 
-  HtmlAttributeList m_attributes;
-  std::string m_tagName;
-  HtmlTag* m_enclosing = nullptr;
-  std::string m_source;
-  bool m_textNode = false;
-  bool m_closingTag = false;
-  HtmlTagKind m_kind;
-  HtmlParser* m_ownerParser = nullptr;
-  HtmlTag* m_successor = nullptr;
-  int m_position = 0;
-  // Nearest HtmlForm up the enclosing chain, cached so that the form-control check is O(1)
-  // even in deeply nested pages.
-  HtmlForm* m_enclosingForm = nullptr;
+    HtmlAttributeList m_attributes;
+    std::string m_tagName;
+    HtmlTag* m_enclosing = nullptr;
+    std::string m_source;
+    bool m_textNode = false;
+    bool m_closingTag = false;
+    HtmlTagKind m_kind;
+    HtmlParser* m_ownerParser = nullptr;
+    HtmlTag* m_successor = nullptr;
+    int m_position = 0;
+    // Nearest HtmlForm up the enclosing chain, cached so that the form-control check is O(1)
+    // even in deeply nested pages.
+    HtmlForm* m_enclosingForm = nullptr;
 };
 
 class HtmlForm final : public HtmlTag {
- public:
-  HtmlForm() : HtmlTag(HtmlTagKind::Form) {}
-  // The inputs, selects and text areas found inside the form.
-  const HtmlTagList& controls() const { return m_controls; }
+public:
+    HtmlForm()
+        : HtmlTag(HtmlTagKind::Form)
+    {}
+    // The inputs, selects and text areas found inside the form.
+    const HtmlTagList& controls() const { return m_controls; }
 
- private:
-  friend class HtmlParser;
-  HtmlTagList m_controls;
+private:
+    friend class HtmlParser;
+    HtmlTagList m_controls;
 };
 
 class HtmlLink final : public HtmlTag {
- public:
-  HtmlLink() : HtmlTag(HtmlTagKind::Link) {}
-  // Every object made while this was the current link.
-  const HtmlTagList& linkTags() const { return m_linkTags; }
-  // The link's target: its "href" value, empty when absent.
-  const std::string& href() const { return attributeValue("href"); }
+public:
+    HtmlLink()
+        : HtmlTag(HtmlTagKind::Link)
+    {}
+    // Every object made while this was the current link.
+    const HtmlTagList& linkTags() const { return m_linkTags; }
+    // The link's target: its "href" value, empty when absent.
+    const std::string& href() const { return attributeValue("href"); }
 
- private:
-  friend class HtmlParser;
-  HtmlTagList m_linkTags;
+private:
+    friend class HtmlParser;
+    HtmlTagList m_linkTags;
 };
 
 class HtmlFrame final : public HtmlTag {
- public:
-  HtmlFrame() : HtmlTag(HtmlTagKind::Frame) {}
+public:
+    HtmlFrame()
+        : HtmlTag(HtmlTagKind::Frame)
+    {}
 };
 
 class HtmlImage final : public HtmlTag {
- public:
-  HtmlImage() : HtmlTag(HtmlTagKind::Image) {}
+public:
+    HtmlImage()
+        : HtmlTag(HtmlTagKind::Image)
+    {}
 };
 
 class HtmlTable final : public HtmlTag {
- public:
-  HtmlTable() : HtmlTag(HtmlTagKind::Table) {}
-  const HtmlTableRowList& rows() const { return m_rows; }
+public:
+    HtmlTable()
+        : HtmlTag(HtmlTagKind::Table)
+    {}
+    const HtmlTableRowList& rows() const { return m_rows; }
 
- private:
-  friend class HtmlParser;
-  HtmlTableRowList m_rows;
+private:
+    friend class HtmlParser;
+    HtmlTableRowList m_rows;
 };
 
 class HtmlTableRow final : public HtmlTag {
- public:
-  HtmlTableRow() : HtmlTag(HtmlTagKind::TableRow) {}
-  const HtmlTableCellList& cells() const { return m_cells; }
+public:
+    HtmlTableRow()
+        : HtmlTag(HtmlTagKind::TableRow)
+    {}
+    const HtmlTableCellList& cells() const { return m_cells; }
 
- private:
-  friend class HtmlParser;
-  HtmlTableCellList m_cells;
+private:
+    friend class HtmlParser;
+    HtmlTableCellList m_cells;
 };
 
 class HtmlTableCell final : public HtmlTag {
- public:
-  HtmlTableCell() : HtmlTag(HtmlTagKind::TableCell) {}
-  // The objects found inside the cell.
-  const HtmlTagList& cellTags() const { return m_cellTags; }
+public:
+    HtmlTableCell()
+        : HtmlTag(HtmlTagKind::TableCell)
+    {}
+    // The objects found inside the cell.
+    const HtmlTagList& cellTags() const { return m_cellTags; }
 
- private:
-  friend class HtmlParser;
-  HtmlTagList m_cellTags;
+private:
+    friend class HtmlParser;
+    HtmlTagList m_cellTags;
 };
 
 class HtmlMetaTag final : public HtmlTag {
- public:
-  HtmlMetaTag() : HtmlTag(HtmlTagKind::MetaTag) {}
+public:
+    HtmlMetaTag()
+        : HtmlTag(HtmlTagKind::MetaTag)
+    {}
 };

@@ -58,7 +58,8 @@ void emitCsv(Out& out, const RowTable& rows, GridLines lines, const CsvProgress&
         const ResultRow& row = rows[index];
         status = cellText(row, static_cast<int>(GridColumn::Status));
         for (int c = 0; c < kGridColumnCount; ++c)
-            cells[static_cast<size_t>(c)] = c == static_cast<int>(GridColumn::Status) ? std::string_view(status) : cellField(row, c);
+            cells[static_cast<size_t>(c)]
+                = c == static_cast<int>(GridColumn::Status) ? std::string_view(status) : cellField(row, c);
         emitCsvRow(out, rowCells);
         ++filled;
         if (progress) {

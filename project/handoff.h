@@ -8,10 +8,10 @@
 inline constexpr const char* kHandOffFileName = "temporary.dat";
 
 enum class HandOffStatus {
-    NoFile,      // nothing to take: start idle
-    Taken,       // every line offered to the queue and the file deleted
-    TakenKept,   // every line offered, but the file could not be deleted
-    Unreadable,  // the file is there but cannot be read: left in place, start idle
+    NoFile,     // nothing to take: start idle
+    Taken,      // every line offered to the queue and the file deleted
+    TakenKept,  // every line offered, but the file could not be deleted
+    Unreadable, // the file is there but cannot be read: left in place, start idle
 };
 
 struct HandOffResult {

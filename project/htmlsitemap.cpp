@@ -5,17 +5,16 @@
 
 namespace {
 
-constexpr std::string_view kPageHead =
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
-    "<html>\r\n"
-    "<head>\r\n"
-    "<title>Site map</title>\r\n"
-    "<meta charset=\"UTF-8\">\r\n"
-    "</head>\r\n"
-    "\r\n"
-    "<body>\r\n"
-    "<h1>Site Map</h1>\r\n"
-    "<p>Date of indexing: ";
+constexpr std::string_view kPageHead = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n"
+                                       "<html>\r\n"
+                                       "<head>\r\n"
+                                       "<title>Site map</title>\r\n"
+                                       "<meta charset=\"UTF-8\">\r\n"
+                                       "</head>\r\n"
+                                       "\r\n"
+                                       "<body>\r\n"
+                                       "<h1>Site Map</h1>\r\n"
+                                       "<p>Date of indexing: ";
 
 constexpr std::string_view kNoTitle = "No Title";
 

@@ -219,8 +219,8 @@ std::vector<RowFact> readRowFacts(std::string_view text, std::span<const std::st
         const auto number = colon == std::string_view::npos ? std::nullopt : parseReportInteger(line.substr(0, colon));
         if (!number || *number < 1 || equals == std::string_view::npos || equals < colon)
             continue; // a fact this program does not know how to read is passed over
-        facts.push_back({static_cast<size_t>(*number - 1), line.substr(colon + 1, equals - colon - 1),
-                         line.substr(equals + 1)});
+        facts.push_back(
+            {static_cast<size_t>(*number - 1), line.substr(colon + 1, equals - colon - 1), line.substr(equals + 1)});
     }
     std::stable_sort(facts.begin(), facts.end(), [](const RowFact& a, const RowFact& b) { return a.row < b.row; });
     return facts;
@@ -431,7 +431,6 @@ int32_t readReportFile(const std::string& fileName, RowTable& rows, ReportValues
 ReportStatusPanels reportStatusPanels(int32_t lineCount, int32_t pagesInSitemap, std::string_view statusText)
 {
     const std::string lines = std::to_string(lineCount);
-    return {"URLs: " + lines,
-            "Finished URLs:" + lines + "  Pages in sitemap:" + std::to_string(pagesInSitemap),
+    return {"URLs: " + lines, "Finished URLs:" + lines + "  Pages in sitemap:" + std::to_string(pagesInSitemap),
             "Status: " + std::string(statusText)};
 }

@@ -15,7 +15,7 @@
 
 // What a report holds besides its rows and the settings values.
 struct ReportValues {
-    std::string startUrl;       // text of the "Start URL:" field
+    std::string startUrl; // text of the "Start URL:" field
     int32_t pagesInSitemap = 0;
 };
 
@@ -58,9 +58,9 @@ struct ReportLoadHooks {
 // exclusions, exclusionsOn, maxLength, maxLengthOn) with the file's content; returns the
 // number of rows loaded. values and settings come in holding the current state: whatever
 // the trailer does not restore (the settings part ends at its first failure) stays as it
-// was. The caller then takes Connections from settings.connections(). Throws FileError when the file cannot be read (nothing changed) and
-// ReportError ("List index out of bounds (%d)", "'%s' is not a valid integer value") when a
-// row cannot be read; the rows read before it stay loaded with their grid lines.
+// was. The caller then takes Connections from settings.connections(). Throws FileError when the file cannot be read
+// (nothing changed) and ReportError ("List index out of bounds (%d)", "'%s' is not a valid integer value") when a row
+// cannot be read; the rows read before it stay loaded with their grid lines.
 int32_t readReportFile(const std::string& fileName, RowTable& rows, ReportValues& values, ProjectSettings& settings,
                        const ReportLoadHooks& hooks);
 // The same over a report's bytes.

@@ -36,8 +36,8 @@ void stampRowTags(const TagSettings& tags, ResultRow& row)
 }
 
 int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
-                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
-                    bool lastModifiedFromServer)
+                       GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
+                       bool lastModifiedFromServer)
 {
     if (rows.rowCount() > 0)
         projectModified = true;

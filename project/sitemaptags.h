@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 7> kChangeFrequencies{
-    "always", "hourly", "daily", "weekly", "monthly", "yearly", "never"};
-inline constexpr std::array<std::string_view, 11> kPriorities{
-    "1", "0.9", "0.8", "0.7", "0.6", "0.5", "0.4", "0.3", "0.2", "0.1", "0.0"};
+inline constexpr std::array<std::string_view, 7> kChangeFrequencies{"always",  "hourly", "daily", "weekly",
+                                                                    "monthly", "yearly", "never"};
+inline constexpr std::array<std::string_view, 11> kPriorities{"1",   "0.9", "0.8", "0.7", "0.6", "0.5",
+                                                              "0.4", "0.3", "0.2", "0.1", "0.0"};
 
 // Tag names that applyTagToRows understands.
 inline constexpr std::string_view kTagLastMod = "lastmod";
@@ -52,5 +52,5 @@ void stampRowTags(const TagSettings& tags, ResultRow& row);
 // repaints the grid. With lastModifiedFromServer, "lastmod" writes each row's server date
 // where the row has one (kept, or read from its received header) and value elsewhere.
 int32_t applyTagToRows(std::string_view tagName, std::string_view value, const TagSettings& tags, RowTable& rows,
-                    GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
-                    bool lastModifiedFromServer = false);
+                       GridLines lines, std::span<const uint8_t> selected, bool& projectModified,
+                       bool lastModifiedFromServer = false);

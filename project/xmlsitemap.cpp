@@ -9,22 +9,20 @@
 
 namespace {
 
-constexpr std::string_view kUrlsetHead =
-    "<?xml version='1.0' encoding='UTF-8'?>\r\n"
-    "<urlset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
-    "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\"\r\n"
-    "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
+constexpr std::string_view kUrlsetHead = "<?xml version='1.0' encoding='UTF-8'?>\r\n"
+                                         "<urlset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
+                                         "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
+                                         "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\"\r\n"
+                                         "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
 // The entries take the place of a marker line; the line end that followed it stays as an
 // empty line.
 constexpr std::string_view kUrlsetTail = "\r\n</urlset>\r\n";
 
-constexpr std::string_view kIndexHead =
-    "<?xml version='1.0' encoding='UTF-8'?>\r\n"
-    "<sitemapindex xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
-    "http://www.sitemaps.org/schemas/sitemap/0.9/siteindex.xsd\"\r\n"
-    "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
+constexpr std::string_view kIndexHead = "<?xml version='1.0' encoding='UTF-8'?>\r\n"
+                                        "<sitemapindex xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
+                                        "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
+                                        "http://www.sitemaps.org/schemas/sitemap/0.9/siteindex.xsd\"\r\n"
+                                        "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
 constexpr std::string_view kIndexTail = "</sitemapindex>\r\n";
 
 // One pass gives the same text as replacing &, ', ", > and < in turn, since only the first
@@ -94,7 +92,9 @@ int32_t forEachEntry(const RowTable& rows, GridLines lines, Visit&& visit)
 // written are the files planned.
 class FilePacker {
 public:
-    explicit FilePacker(const SitemapLimits& limits) : m_limits(limits) {}
+    explicit FilePacker(const SitemapLimits& limits)
+        : m_limits(limits)
+    {}
 
     // Whether the entry opens a new file.
     bool add(std::size_t entryBytes)
@@ -298,7 +298,8 @@ std::vector<std::string> xmlSitemapWarnings(const XmlSitemapPlan& plan, const st
         std::string text = "The sitemap's pages lie on " + std::to_string(origins.size())
             + " schemes and hosts, where search engines expect one:";
         for (const OriginCount& origin : origins)
-            text += " " + origin.origin + " (" + std::to_string(origin.pages) + (origin.pages == 1 ? " page)" : " pages)");
+            text += " " + origin.origin + " (" + std::to_string(origin.pages)
+                + (origin.pages == 1 ? " page)" : " pages)");
         warnings.push_back(text + ".");
     }
     if (plan.tooLong > 0)

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libxml2-utils
   libgtest-dev libgmock-dev
   openssl nginx apache2-utils
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth imagemagick xdotool
   desktop-file-utils appstream shared-mime-info man-db dpkg-dev
   python3 time curl

@@ -66,7 +66,8 @@ bool Preferences::flag(std::string_view key, bool fallback) const
 void Preferences::set(std::string_view key, std::string_view value)
 {
     std::string text(value);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [key](const auto& e) { return e.first == key; });
     if (it != m_entries.end())
         it->second = std::move(text);

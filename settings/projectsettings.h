@@ -28,17 +28,21 @@ inline constexpr std::array<UserAgentPreset, 15> kUserAgentPresets{{
     {"Bing", "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)"},
     {"Opera Windows", "Opera/9.80 (Windows NT 6.0) Presto/2.12.388 Version/12.14"},
     {"Opera Linux", "Opera/9.80 (X11; Linux i686; Ubuntu/14.10) Presto/2.12.388 Version/12.16"},
-    {"Safari", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_9_3) AppleWebKit/537.75.14 (KHTML, like Gecko) "
-               "Version/7.0.3 Safari/7046A194A"},
+    {"Safari",
+     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_9_3) AppleWebKit/537.75.14 (KHTML, like Gecko) "
+     "Version/7.0.3 Safari/7046A194A"},
     {"IE11", "Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; AS; rv:11.0) like Gecko"},
-    {"IE10", "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 7.0; InfoPath.3; .NET CLR 3.1.40767; "
-             "Trident/6.0; en-IN)"},
+    {"IE10",
+     "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 7.0; InfoPath.3; .NET CLR 3.1.40767; "
+     "Trident/6.0; en-IN)"},
     {"IE9", "Mozilla/5.0 (Windows; U; MSIE 9.0; WIndows NT 9.0; en-US))"},
-    {"IE8", "Mozilla/5.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; GTB7.4; InfoPath.2; SV1; "
-            ".NET CLR 3.3.69573; WOW64; en-US)"},
+    {"IE8",
+     "Mozilla/5.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; GTB7.4; InfoPath.2; SV1; "
+     ".NET CLR 3.3.69573; WOW64; en-US)"},
     {"Firefox", "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:40.0) Gecko/20100101 Firefox/40.1hrome"},
-    {"Chrome", "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/41.0.2228.0 "
-               "Safari/537.36"},
+    {"Chrome",
+     "Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/41.0.2228.0 "
+     "Safari/537.36"},
     {"YandexBot", "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)"},
     {"YahooBot", "Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)"},
 }};
@@ -84,15 +88,15 @@ struct ProjectSettings {
     int userAgentPreset = kDefaultUserAgentPreset;   // position in kUserAgentPresets
     bool customUserAgentOn = true;
     std::string customUserAgent{kDefaultCustomUserAgent};
-    int reserved = 0;             // line 6 of settings.dat, read and written back unchanged
+    int reserved = 0;                              // line 6 of settings.dat, read and written back unchanged
     int maxRedirections = kDefaultMaxRedirections; // 1..100
     int timeoutSeconds = kDefaultTimeoutSeconds;   // 1..180
     bool maxLengthOn = false;
-    int maxLength = kDefaultMaxLength;             // 10..2000
+    int maxLength = kDefaultMaxLength; // 10..2000
     bool exclusionsOn = false;
-    std::vector<std::string> exclusions; // one substring per line
+    std::vector<std::string> exclusions;                           // one substring per line
     std::vector<std::string> reservedList = defaultReservedList(); // filter.dat, kept as read
-    SitemapRules sitemapRules; // preferences.dat, not the three settings files
+    SitemapRules sitemapRules;                                     // preferences.dat, not the three settings files
 
     // The reserved list a first save writes: 21 empty lines but the third, "2.5".
     static std::vector<std::string> defaultReservedList();
@@ -100,11 +104,11 @@ struct ProjectSettings {
     // Working values. Out-of-range positions are treated as the nearest valid entry, so a
     // caller never indexes past a table whatever a file or a report put into the model.
     int connections() const;
-    std::string httpVersion() const;        // "1.0" or "1.1"
+    std::string httpVersion() const;          // "1.0" or "1.1"
     std::string_view presetUserAgent() const; // the selected preset's text
-    std::string userAgent() const;          // the custom text when it is on, else the preset text
+    std::string userAgent() const;            // the custom text when it is on, else the preset text
     WorkingSettings working() const;
-    std::string summary() const;            // settingsSummary of the working values
+    std::string summary() const; // settingsSummary of the working values
 
     // Forces every ranged value into the range of its control.
     void clampToRanges();

@@ -14,9 +14,15 @@
 
 namespace {
 
-QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
-std::string toBytes(const QString& text) { return text.toLatin1().toStdString(); }
+std::string toBytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
 
 QSpinBox* spinBox(int minimum, int maximum)
 {
@@ -60,8 +66,8 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     m_timeout = spinBox(ProjectSettings::kMinTimeoutSeconds, ProjectSettings::kMaxTimeoutSeconds);
     m_maxLengthOn = new QCheckBox(QStringLiteral("Don't crawl links longer than:"));
     m_maxLength = spinBox(ProjectSettings::kMinMaxLength, ProjectSettings::kMaxMaxLength);
-    m_exclusionsOn = new QCheckBox(
-        QStringLiteral("Don't crawl links containing any of these strings (list them line by line):"));
+    m_exclusionsOn
+        = new QCheckBox(QStringLiteral("Don't crawl links containing any of these strings (list them line by line):"));
     m_exclusions = new QPlainTextEdit;
     m_exclusions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_exclusions->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -80,13 +86,13 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     grid->addWidget(m_customText, line++, 0, 1, 3);
 
     auto* redirectRow = new QHBoxLayout;
-    redirectRow->addWidget(wrappedLabel(
-        "Max Redirections (to avoid infinite and long loops when two pages redirect to each other):"), 1);
+    redirectRow->addWidget(
+        wrappedLabel("Max Redirections (to avoid infinite and long loops when two pages redirect to each other):"), 1);
     redirectRow->addWidget(m_redirections);
     grid->addLayout(redirectRow, line++, 0, 1, 3);
     auto* timeoutRow = new QHBoxLayout;
-    timeoutRow->addWidget(wrappedLabel(
-        "Connection TimeOut - abort connection if not connected after this period (in seconds):"), 1);
+    timeoutRow->addWidget(
+        wrappedLabel("Connection TimeOut - abort connection if not connected after this period (in seconds):"), 1);
     timeoutRow->addWidget(m_timeout);
     grid->addLayout(timeoutRow, line++, 0, 1, 3);
     auto* lengthRow = new QHBoxLayout;
@@ -100,7 +106,8 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     m_serverDate = new QCheckBox(QStringLiteral("Last Modified tag from the server (the reply's Last-Modified date)"));
     m_obeyRobots = new QCheckBox(QStringLiteral("Obey robots.txt: do not request what it disallows"));
     m_skipNoindex = new QCheckBox(QStringLiteral("Leave pages marked noindex out of the sitemap"));
-    m_skipNoncanonical = new QCheckBox(QStringLiteral("Leave pages whose canonical URL is another page out of the sitemap"));
+    m_skipNoncanonical
+        = new QCheckBox(QStringLiteral("Leave pages whose canonical URL is another page out of the sitemap"));
     auto* rulesGroup = new QGroupBox(QStringLiteral("Sitemap rules"));
     auto* rules = new QVBoxLayout(rulesGroup);
     for (QCheckBox* box : {m_serverDate, m_obeyRobots, m_skipNoindex, m_skipNoncanonical})
@@ -215,7 +222,10 @@ void SettingsDialog::okClick()
     done(QDialog::Accepted);
 }
 
-void SettingsDialog::cancelClick() { reject(); }
+void SettingsDialog::cancelClick()
+{
+    reject();
+}
 
 void SettingsDialog::reject()
 {

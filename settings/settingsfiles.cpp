@@ -118,21 +118,21 @@ std::vector<std::string> settingsFileLines(const ProjectSettings& settings)
 void applySettingsFileLines(ProjectSettings& settings, const std::vector<std::string>& lines)
 {
     using S = ProjectSettings;
-    settings.connectionsIndex = rangedLine(lines, 1, S::kDefaultConnectionsIndex, 0,
-                                           static_cast<int>(S::kConnectionEntries.size()) - 1);
-    settings.httpVersionIndex = rangedLine(lines, 2, S::kDefaultHttpVersionIndex, 0,
-                                           static_cast<int>(kHttpVersionEntries.size()) - 1);
-    settings.userAgentPreset = rangedLine(lines, 3, S::kDefaultUserAgentPreset, 0,
-                                          static_cast<int>(kUserAgentPresets.size()) - 1);
+    settings.connectionsIndex
+        = rangedLine(lines, 1, S::kDefaultConnectionsIndex, 0, static_cast<int>(S::kConnectionEntries.size()) - 1);
+    settings.httpVersionIndex
+        = rangedLine(lines, 2, S::kDefaultHttpVersionIndex, 0, static_cast<int>(kHttpVersionEntries.size()) - 1);
+    settings.userAgentPreset
+        = rangedLine(lines, 3, S::kDefaultUserAgentPreset, 0, static_cast<int>(kUserAgentPresets.size()) - 1);
     settings.customUserAgentOn = boolLine(lines, 4, true);
     const std::string* custom = lineAt(lines, 5);
     settings.customUserAgent = custom != nullptr ? *custom : std::string(kDefaultCustomUserAgent);
     normaliseCustomUserAgent(settings);
     settings.reserved = intLine(lines, 6, 0);
-    settings.maxRedirections = rangedLine(lines, 7, S::kDefaultMaxRedirections, S::kMinMaxRedirections,
-                                          S::kMaxMaxRedirections);
-    settings.timeoutSeconds = rangedLine(lines, 8, S::kDefaultTimeoutSeconds, S::kMinTimeoutSeconds,
-                                         S::kMaxTimeoutSeconds);
+    settings.maxRedirections
+        = rangedLine(lines, 7, S::kDefaultMaxRedirections, S::kMinMaxRedirections, S::kMaxMaxRedirections);
+    settings.timeoutSeconds
+        = rangedLine(lines, 8, S::kDefaultTimeoutSeconds, S::kMinTimeoutSeconds, S::kMaxTimeoutSeconds);
 }
 
 void loadSettingsFiles(ProjectSettings& settings, const fs::path& folder)

@@ -57,7 +57,7 @@ void loadSettingsFiles(ProjectSettings& settings, const std::filesystem::path& f
 // in the text are removed, since they would break the file apart. Every file is attempted; the
 // first failure is then thrown as FileError.
 void saveSettingsFiles(ProjectSettings& settings, const RawHeaderGeometry& rawHeader,
-                  const std::filesystem::path& folder);
+                       const std::filesystem::path& folder);
 
 // The dialog's "OK": saves, then loads what was just written (which also puts out-of-range
 // values back into their ranges). Throws FileError, without reloading, when saving fails.

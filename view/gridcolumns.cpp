@@ -41,8 +41,8 @@ CompareRule compareRuleForCaption(std::string_view caption)
     if (caption == "Status")
         return CompareRule::Status;
     static constexpr std::array<std::string_view, 9> kTextCaptions{
-        "URL", "Page Title", "Type", "Reason", "Redirected to", "Last Modified", "Change Frequency", "Priority",
-        "Left out of sitemap"};
+        "URL",      "Page Title",         "Type", "Reason", "Redirected to", "Last Modified", "Change Frequency",
+        "Priority", "Left out of sitemap"};
     for (std::string_view text : kTextCaptions) {
         if (caption == text)
             return CompareRule::Text;

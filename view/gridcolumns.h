@@ -34,11 +34,14 @@ inline constexpr int kGridColumnCount = static_cast<int>(GridColumn::Count);
 inline constexpr int kCoreColumnCount = static_cast<int>(GridColumn::LeftOutOfSitemap);
 
 // The column's position, for the toolkit's integer sections.
-constexpr int columnIndex(GridColumn column) { return static_cast<int>(column); }
+constexpr int columnIndex(GridColumn column)
+{
+    return static_cast<int>(column);
+}
 
 // The captions as one comma-separated list; the columns are built by splitting it.
-inline constexpr std::string_view kGridColumnCaptions =
-    "URL,Page Title,Type,Status,Reason,Redirected to,Last Modified,Change Frequency,Priority,Left out of sitemap";
+inline constexpr std::string_view kGridColumnCaptions
+    = "URL,Page Title,Type,Status,Reason,Redirected to,Last Modified,Change Frequency,Priority,Left out of sitemap";
 
 // How two rows compare under a column: the rule follows the caption, not the position.
 enum class CompareRule { None, Text, Status };
@@ -56,7 +59,10 @@ std::vector<GridColumnInfo> buildGridColumns();
 CompareRule compareRuleForCaption(std::string_view caption);
 
 // Starting width of a column given the pixel width of its sample text.
-inline int initialColumnWidth(int sampleWidth) { return sampleWidth + 20; }
+inline int initialColumnWidth(int sampleWidth)
+{
+    return sampleWidth + 20;
+}
 
 // The 8-bit text of a cell: the row field shown in that column, "Status" in decimal; a
 // column outside the table yields the empty text.

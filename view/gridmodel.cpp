@@ -119,8 +119,7 @@ int compareStatus(int32_t a, int32_t b)
 GridModel::GridModel(const RowTable& rows)
     : m_rows(rows)
     , m_columns(buildGridColumns())
-{
-}
+{}
 
 void GridModel::showPlaceholder()
 {
@@ -218,17 +217,14 @@ CellColour GridModel::textColour(int line, int column) const
         return CellColour::WindowText;
     switch (static_cast<GridColumn>(column)) {
     case GridColumn::Status:
-    case GridColumn::Reason:
-        return row->status != 200 ? CellColour::Red : CellColour::WindowText;
-    case GridColumn::Type:
-        return containsNoCase(row->contentType, "text") ? CellColour::WindowText : CellColour::Blue;
-    default:
-        return CellColour::WindowText;
+    case GridColumn::Reason: return row->status != 200 ? CellColour::Red : CellColour::WindowText;
+    case GridColumn::Type: return containsNoCase(row->contentType, "text") ? CellColour::WindowText : CellColour::Blue;
+    default: return CellColour::WindowText;
     }
 }
 
 std::u16string GridModel::hintText(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
-                                     int columnWidth) const
+                                   int columnWidth) const
 {
     std::u16string text = displayText(line, column);
     if (textWidth(text) > columnWidth - kHintMargin)
@@ -253,15 +249,14 @@ int GridModel::compareLines(int lineA, int lineB, int column) const
     static const ResultRow kBlank;
     const ResultRow* a = rowAt(lineA);
     const ResultRow* b = rowAt(lineB);
-    if (!a) a = &kBlank;
-    if (!b) b = &kBlank;
+    if (!a)
+        a = &kBlank;
+    if (!b)
+        b = &kBlank;
     switch (m_columns[static_cast<size_t>(column)].rule) {
-    case CompareRule::Text:
-        return compareFoldedAscii(cellField(*a, column), cellField(*b, column));
-    case CompareRule::Status:
-        return compareStatus(a->status, b->status);
-    case CompareRule::None:
-        break;
+    case CompareRule::Text: return compareFoldedAscii(cellField(*a, column), cellField(*b, column));
+    case CompareRule::Status: return compareStatus(a->status, b->status);
+    case CompareRule::None: break;
     }
     return 0;
 }
@@ -286,9 +281,13 @@ void GridModel::sortLines(int column, bool ascending)
         for (size_t i = 0; i < n; ++i)
             keys[i] = {m_rows[m_lines[i]].status, static_cast<int32_t>(i)};
         if (ascending)
-            std::stable_sort(keys.begin(), keys.end(), [](const StatusKey& a, const StatusKey& b) { return compareStatus(a.status, b.status) < 0; });
+            std::stable_sort(keys.begin(), keys.end(), [](const StatusKey& a, const StatusKey& b) {
+                return compareStatus(a.status, b.status) < 0;
+            });
         else
-            std::stable_sort(keys.begin(), keys.end(), [](const StatusKey& a, const StatusKey& b) { return compareStatus(a.status, b.status) > 0; });
+            std::stable_sort(keys.begin(), keys.end(), [](const StatusKey& a, const StatusKey& b) {
+                return compareStatus(a.status, b.status) > 0;
+            });
         for (size_t i = 0; i < n; ++i)
             order[i] = keys[i].line;
     } else {

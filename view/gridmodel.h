@@ -79,7 +79,7 @@ public:
     CellColour textColour(int line, int column) const;
     // The cell's whole displayed text when it does not fit its column, else empty.
     std::u16string hintText(int line, int column, const std::function<int(const std::u16string&)>& textWidth,
-                              int columnWidth) const;
+                            int columnWidth) const;
     // Updates the sort state for a click on a column header and sorts.
     // Returns false when the click is ignored (blank start-up lines).
     bool clickHeader(int column);

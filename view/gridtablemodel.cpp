@@ -32,38 +32,30 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || line >= m_grid.lineCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return toQString(m_grid.displayText(line, column));
+    case Qt::DisplayRole: return toQString(m_grid.displayText(line, column));
     case Qt::ForegroundRole:
         switch (m_grid.textColour(line, column)) {
-        case CellColour::Red:
-            return QColor(kStatusRed.r, kStatusRed.g, kStatusRed.b);
-        case CellColour::Blue:
-            return QColor(kTypeBlue.r, kTypeBlue.g, kTypeBlue.b);
-        case CellColour::WindowText:
-            return {};
+        case CellColour::Red: return QColor(kStatusRed.r, kStatusRed.g, kStatusRed.b);
+        case CellColour::Blue: return QColor(kTypeBlue.r, kTypeBlue.g, kTypeBlue.b);
+        case CellColour::WindowText: return {};
         }
         return {};
     case Qt::ToolTipRole: {
         const QFontMetrics metrics(m_font);
-        const auto width = [&metrics](const std::u16string& text) {
-            return metrics.horizontalAdvance(toQString(text));
-        };
-        const std::u16string hint
-            = m_grid.hintText(line, column, width, m_columnWidth ? m_columnWidth(column) : 0);
+        const auto width
+            = [&metrics](const std::u16string& text) { return metrics.horizontalAdvance(toQString(text)); };
+        const std::u16string hint = m_grid.hintText(line, column, width, m_columnWidth ? m_columnWidth(column) : 0);
         if (hint.empty())
             return {};
         return toQString(hint);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= m_grid.columnCount())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_grid.columnCount())
         return {};
     return QString::fromStdString(m_grid.columns()[size_t(section)].caption);
 }

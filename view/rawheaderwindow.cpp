@@ -63,11 +63,20 @@ void RawHeaderWindow::showHeader(const std::string& url, const std::string& rece
     m_memo->setPlainText(text.isEmpty() ? QStringLiteral("No header received") : text);
 }
 
-void RawHeaderWindow::clearText() { m_memo->clear(); }
+void RawHeaderWindow::clearText()
+{
+    m_memo->clear();
+}
 
-QString RawHeaderWindow::text() const { return m_memo->toPlainText(); }
+QString RawHeaderWindow::text() const
+{
+    return m_memo->toPlainText();
+}
 
-void RawHeaderWindow::toggleShown() { setVisible(!isVisible()); }
+void RawHeaderWindow::toggleShown()
+{
+    setVisible(!isVisible());
+}
 
 RawHeaderGeometry RawHeaderWindow::currentGeometry() const
 {

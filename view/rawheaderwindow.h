@@ -11,7 +11,6 @@
 class QPlainTextEdit;
 class QPushButton;
 
-
 class RawHeaderWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RawHeaderWindow)

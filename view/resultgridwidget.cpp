@@ -23,7 +23,9 @@
 // line keeps its red "Status"/"Reason" and blue "Type" texts.
 class ResultGridWidget::CellPainter final : public QStyledItemDelegate {
 public:
-    explicit CellPainter(QObject* parent) : QStyledItemDelegate(parent) {}
+    explicit CellPainter(QObject* parent)
+        : QStyledItemDelegate(parent)
+    {}
 
     void setHotLine(int line) { m_hotLine = line; }
     int hotLine() const { return m_hotLine; }
@@ -98,19 +100,17 @@ ResultGridWidget::ResultGridWidget(GridModel& grid, const RowTable& rows, QWidge
     buildColumns();
     // Model resets also reset the header's hidden sections: the column's state is set again
     // after every change of lines.
-    const auto showLeftOutColumn = [this] {
-        setColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap), !m_model->grid().showsLeftOutColumn());
-    };
+    const auto showLeftOutColumn
+        = [this] { setColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap), !m_model->grid().showsLeftOutColumn()); };
     connect(m_model, &QAbstractItemModel::rowsInserted, this, showLeftOutColumn);
     connect(m_model, &QAbstractItemModel::modelReset, this, showLeftOutColumn);
     showLeftOutColumn();
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultGridWidget::selectionToModel);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                m_model->grid().setFocusedLine(current.isValid() ? current.row() : -1);
-                Q_EMIT clickAction();
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        m_model->grid().setFocusedLine(current.isValid() ? current.row() : -1);
+        Q_EMIT clickAction();
+    });
 
     m_menu = new QMenu(this);
     m_copyAll = m_menu->addAction(QStringLiteral("Copy All URLs"));
@@ -127,7 +127,8 @@ void ResultGridWidget::buildColumns()
     const QFontMetrics metrics(font());
     const auto& columns = m_model->grid().columns();
     for (size_t i = 0; i < columns.size(); ++i)
-        setColumnWidth(int(i), initialColumnWidth(metrics.horizontalAdvance(QString::fromStdString(columns[i].widthSample))));
+        setColumnWidth(int(i),
+                       initialColumnWidth(metrics.horizontalAdvance(QString::fromStdString(columns[i].widthSample))));
 }
 
 void ResultGridWidget::headerClick(int column)
@@ -223,7 +224,10 @@ QModelIndex ResultGridWidget::moveCursor(CursorAction cursorAction, Qt::Keyboard
     return m_model->index(cursorAction == MoveHome ? 0 : m_model->rowCount() - 1, column);
 }
 
-int ResultGridWidget::hotLine() const { return m_cellPainter->hotLine(); }
+int ResultGridWidget::hotLine() const
+{
+    return m_cellPainter->hotLine();
+}
 
 void ResultGridWidget::setHotLine(int line)
 {

@@ -55,7 +55,11 @@ TEST(AsciiText, CaseLessOrdersSetsWithoutDuplicatesByCase)
 TEST(AsciiText, Trimming)
 {
     EXPECT_EQ(trimBlanks(" \t\r\n http://a/ b \x01\x1f"), "http://a/ b");
-    EXPECT_EQ(trimBlanks("\x7f" "x"), "\x7f" "x") << "DEL is not a control character here";
+    EXPECT_EQ(trimBlanks("\x7f"
+                         "x"),
+              "\x7f"
+              "x")
+        << "DEL is not a control character here";
     EXPECT_EQ(trimBlanks(" \t "), "");
     EXPECT_EQ(trimBlanks("\xa0x"), "\xa0x") << "8-bit bytes stay";
     EXPECT_EQ(trimSpacesAndTabs("\t text/html ; x \t"), "text/html ; x");

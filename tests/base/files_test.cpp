@@ -151,7 +151,8 @@ TEST(ListFile, UnwritableFolderKeepsOldFile)
         GTEST_SKIP() << "permission bits do not bind the super-user";
     TempFolder folder;
     folder.write("list.dat", "old\r\n");
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_THROW(saveListToFile({"new"}, folder / "list.dat"), FileError);
     EXPECT_EQ(folder.read("list.dat"), "old\r\n");
 }
@@ -248,9 +249,9 @@ TEST(AtomicFile, ASymbolicLinkKeepsItsLinkAndItsTargetIsReplaced)
     TempFolder folder;
     fs::create_directory(folder / "real");
     folder.write("real/sitemap.xml", "old");
-    fs::create_symlink("real/sitemap.xml", folder / "link.xml");      // relative
-    fs::create_symlink(folder / "link.xml", folder / "chain.xml");    // a link to a link
-    fs::create_symlink("real/new.xml", folder / "dangling.xml");      // to a file not yet made
+    fs::create_symlink("real/sitemap.xml", folder / "link.xml");   // relative
+    fs::create_symlink(folder / "link.xml", folder / "chain.xml"); // a link to a link
+    fs::create_symlink("real/new.xml", folder / "dangling.xml");   // to a file not yet made
 
     writeFileAtomically(folder / "chain.xml", "new");
     EXPECT_TRUE(fs::is_symlink(folder / "chain.xml"));

@@ -42,7 +42,8 @@ TEST(CrawlOptions, SitemapRules)
         {{"--robots"}, {false, true, false, false}, "2026-12-11"},
         {{"--skip-noindex"}, {false, false, true, false}, "2026-12-11"},
         {{"--skip-noncanonical"}, {false, false, false, true}, "2026-12-11"},
-        {{"--skip-noncanonical", "--robots", "--lastmod", "server", "--skip-noindex"}, {true, true, true, true},
+        {{"--skip-noncanonical", "--robots", "--lastmod", "server", "--skip-noindex"},
+         {true, true, true, true},
          "2026-12-11"},
         {{"--lastmod", "server", "--lastmod", "off"}, {}, nullptr}, // the last value counts
     };
@@ -75,9 +76,10 @@ TEST(CrawlOptions, SitemapRules)
 
 TEST(CrawlOptions, ValuesAndOffSwitches)
 {
-    const auto p = parse({"--list", "urls.txt", "--connections", "40", "--http-version", "1.0", "--exclude", "a",
-                          "--exclude", "B", "--max-length", "10", "--lastmod", "off", "--changefreq", "weekly",
-                          "--priority", "off", "--stay-in-path", "--quiet", "--csv", "out.csv"});
+    const auto p = parse({"--list",         "urls.txt", "--connections", "40",     "--http-version", "1.0",
+                          "--exclude",      "a",        "--exclude",     "B",      "--max-length",   "10",
+                          "--lastmod",      "off",      "--changefreq",  "weekly", "--priority",     "off",
+                          "--stay-in-path", "--quiet",  "--csv",         "out.csv"});
     ASSERT_EQ(p.outcome, ParsedCommandLine::Outcome::Run) << p.message;
     EXPECT_EQ(p.options.listFile, "urls.txt");
     EXPECT_EQ(p.options.connections, 40);
@@ -98,23 +100,23 @@ TEST(CrawlOptions, ValuesAndOffSwitches)
 TEST(CrawlOptions, UsageErrors)
 {
     const std::vector<std::vector<const char*>> bad = {
-        {},                                              // no start URL
-        {"http://a/", "http://b/"},                      // two start URLs
-        {"--list", "f", "http://a/"},                    // both forms
-        {"--connections", "0", "http://a/"},             // below range
-        {"--connections", "41", "http://a/"},            // above range
-        {"--connections", "ten", "http://a/"},           // not a number
+        {},                                    // no start URL
+        {"http://a/", "http://b/"},            // two start URLs
+        {"--list", "f", "http://a/"},          // both forms
+        {"--connections", "0", "http://a/"},   // below range
+        {"--connections", "41", "http://a/"},  // above range
+        {"--connections", "ten", "http://a/"}, // not a number
         {"--timeout", "181", "http://a/"},
         {"--max-redirects", "0", "http://a/"},
         {"--max-length", "9", "http://a/"},
         {"--http-version", "2", "http://a/"},
         {"--changefreq", "sometimes", "http://a/"},
-        {"--priority", "1.0", "http://a/"},              // the list says "1", not "1.0"
+        {"--priority", "1.0", "http://a/"}, // the list says "1", not "1.0"
         {"--lastmod", "2026-13-01", "http://a/"},
         {"--no-such-option", "http://a/"},
-        {"--sitemap-base", "maps/", "http://a/"},        // not absolute
+        {"--sitemap-base", "maps/", "http://a/"}, // not absolute
         {"--sitemap-base", "ftp://a/maps/", "http://a/"},
-        {"--txt", "--csv", "x", "http://a/"},            // an option where a file name belongs
+        {"--txt", "--csv", "x", "http://a/"}, // an option where a file name belongs
         {"--exclude", "--quiet", "http://a/"},
         {"--xml", "s.xml", "--txt", "s.xml", "http://a/"}, // one file for two outputs
     };

@@ -65,18 +65,20 @@ protected:
 
 TEST_F(TarnwickCrawl, CrawlsASiteAndWritesEveryOutputAsTheLibraryWould)
 {
-    m_server.setPage("/", "<title>Home</title><a href=\"a.html\">a</a> <a href=\"/img.png\">i</a>"
-                          "<a href=\"/moved\">m</a><a href=\"/gone\">g</a><a href=\"http://other.example/\">o</a>");
+    m_server.setPage("/",
+                     "<title>Home</title><a href=\"a.html\">a</a> <a href=\"/img.png\">i</a>"
+                     "<a href=\"/moved\">m</a><a href=\"/gone\">g</a><a href=\"http://other.example/\">o</a>");
     m_server.setPage("/a.html", "<title>A &amp; B</title><a href=\"/\">home</a>");
     m_server.setPage("/b.html", "<title>B</title>");
     m_server.setPage("/img.png", std::string(100, 'x'), "image/png");
     m_server.setRedirect("/moved", "/b.html");
 
-    const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--lastmod"), QStringLiteral("2024-03-05"),
-                              QStringLiteral("--report"), path("r.sitemap"), QStringLiteral("--xml"), path("s.xml"),
-                              QStringLiteral("--html"), path("u.html"), QStringLiteral("--html-titles"),
-                              path("t.html"), QStringLiteral("--txt"), path("l.txt"), QStringLiteral("--csv"),
-                              path("c.csv"), QString::fromStdString(m_server.url("/"))});
+    const CrawlRun run
+        = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--lastmod"), QStringLiteral("2024-03-05"),
+                    QStringLiteral("--report"), path("r.sitemap"), QStringLiteral("--xml"), path("s.xml"),
+                    QStringLiteral("--html"), path("u.html"), QStringLiteral("--html-titles"), path("t.html"),
+                    QStringLiteral("--txt"), path("l.txt"), QStringLiteral("--csv"), path("c.csv"),
+                    QString::fromStdString(m_server.url("/"))});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "") << "--quiet prints nothing";
 
@@ -105,11 +107,11 @@ TEST_F(TarnwickCrawl, CrawlsASiteAndWritesEveryOutputAsTheLibraryWould)
 TEST_F(TarnwickCrawl, ListChecksEachUrlOnceIgnoringLetterCase)
 {
     m_server.setPage("/a", "<a href=\"/b\">not followed in a list scan</a>");
-    std::ofstream(path("list.txt").toStdString(), std::ios::binary)
-        << m_server.url("/a") << "\r\n" << m_server.url("/A") << "\r\n";
+    std::ofstream(path("list.txt").toStdString(), std::ios::binary) << m_server.url("/a") << "\r\n"
+                                                                    << m_server.url("/A") << "\r\n";
 
     const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--list"), path("list.txt"),
-                              QStringLiteral("--csv"), path("c.csv")});
+                                   QStringLiteral("--csv"), path("c.csv")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(csvDataRows(readFile(path("c.csv"))), 1);
     EXPECT_EQ(m_server.requestCount(), 1u);
@@ -122,7 +124,7 @@ TEST_F(TarnwickCrawl, StayInPathKeepsTheCrawlUnderTheStartFolder)
     m_server.setPage("/other.html", "out");
 
     const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--stay-in-path"), QStringLiteral("--txt"),
-                              path("l.txt"), QString::fromStdString(m_server.url("/docs/"))});
+                                   path("l.txt"), QString::fromStdString(m_server.url("/docs/"))});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string list = readFile(path("l.txt"));
     EXPECT_NE(list.find(m_server.url("/docs/a.html")), std::string::npos);
@@ -142,7 +144,7 @@ TEST_F(TarnwickCrawl, AnUnwritableOutputFailsButTheOthersAreWritten)
     // A name the file system refuses only when the file is made, after the crawl.
     const QString bad = path((std::string(300, 'x') + ".xml").c_str());
     const CrawlRun run = runCrawl({QStringLiteral("--quiet"), QStringLiteral("--xml"), bad, QStringLiteral("--txt"),
-                              path("l.txt"), QString::fromStdString(m_server.url("/"))});
+                                   path("l.txt"), QString::fromStdString(m_server.url("/"))});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("Cannot create file \"" + bad.toStdString() + "\""), std::string::npos) << run.err;
     EXPECT_EQ(readFile(path("l.txt")), m_server.url("/") + "\r\n");
@@ -193,9 +195,9 @@ TEST_F(TarnwickCrawl, InterruptAbortsTheScanAndStillWritesTheOutputs)
     m_server.setReply("/slow", never);
 
     QProcess process;
-    process.start(QStringLiteral(TARNWICK_CRAWL_PATH),
-                  {QStringLiteral("--quiet"), QStringLiteral("--csv"), path("c.csv"),
-                   QString::fromStdString(m_server.url("/"))});
+    process.start(
+        QStringLiteral(TARNWICK_CRAWL_PATH),
+        {QStringLiteral("--quiet"), QStringLiteral("--csv"), path("c.csv"), QString::fromStdString(m_server.url("/"))});
     ASSERT_TRUE(process.waitForStarted());
     for (int i = 0; i < 200 && m_server.requestCount() < 2; ++i)
         QThread::msleep(25);

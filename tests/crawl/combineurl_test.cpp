@@ -86,13 +86,13 @@ TEST(CombineUrlTest, DropsWhatCannotBeCrawled)
         std::string base;
         std::string reference;
     } bad[] = {
-        {kBase, "mailto:someone@example.org"},         // no host to crawl
-        {kBase, "javascript:void(0)"},                 // script, not a place
-        {kBase, "tel:+123"},                           // same
-        {kBase, "http://bad host/x"},                  // a space cannot be in a host
-        {kBase, "http://[zz/x"},                       // broken IPv6 literal
-        {"not a url", "a.html"},                       // a base without a scheme resolves nothing
-        {kBase, "/" + std::string(10300, 'a')},        // longer than 10239 characters
+        {kBase, "mailto:someone@example.org"},  // no host to crawl
+        {kBase, "javascript:void(0)"},          // script, not a place
+        {kBase, "tel:+123"},                    // same
+        {kBase, "http://bad host/x"},           // a space cannot be in a host
+        {kBase, "http://[zz/x"},                // broken IPv6 literal
+        {"not a url", "a.html"},                // a base without a scheme resolves nothing
+        {kBase, "/" + std::string(10300, 'a')}, // longer than 10239 characters
         {std::string("http://h.org/") + std::string(10300, 'b'), ""},
     };
     for (const Row& row : bad) {

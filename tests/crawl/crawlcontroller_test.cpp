@@ -30,7 +30,8 @@ TEST_F(Crawl, SinglePageScanFinishesWithStatusTexts)
     EXPECT_EQ(screen.panels[kQueuePanel], "URLs in queue: 0");
     EXPECT_EQ(screen.panels[kProgressPanel], "Finished URLs: 1  Pages in sitemap:1");
     EXPECT_EQ(screen.panels[kStatusPanel], "Status: Completed");
-    EXPECT_EQ(screen.panels[kSettingsPanel], "Using 10 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ");
+    EXPECT_EQ(screen.panels[kSettingsPanel],
+              "Using 10 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: Tarnwick v1.3; ");
     ASSERT_EQ(factory.made.size(), 1u);
 }
 
@@ -40,14 +41,13 @@ TEST_F(Crawl, StartUrlValidation)
     struct Case {
         const char* typed;
         const char* fieldAfter;
-        const char* message;  // nullptr: the scan starts
+        const char* message; // nullptr: the scan starts
         const char* requested;
     } const cases[] = {
         {"", "", notValid, nullptr},
         {"site.test/page", "site.test/page", notValid, nullptr},
         {"HTTP://site.test/", "HTTP://site.test/", notValid, nullptr},
-        {"  http://site.test/a b c.html \t", "http://site.test/a b c.html", nullptr,
-         "http://site.test/a%20b%20c.html"},
+        {"  http://site.test/a b c.html \t", "http://site.test/a b c.html", nullptr, "http://site.test/a%20b%20c.html"},
         {"http://user:pw@site.test/x.html#frag", "http://user:pw@site.test/x.html#frag", nullptr,
          "http://site.test/x.html"},
     };
@@ -219,7 +219,8 @@ TEST_F(Crawl, RedirectLoopIsMarkedAndFollowedToTheLimit)
     factory.script("http://other.test/b", {FakeReply::redirect(kSite)});
     start(kSite);
     ASSERT_TRUE(scanEnds());
-    EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, "http://other.test/b", kSite, "http://other.test/b", kSite}));
+    EXPECT_EQ(factory.urls(),
+              (std::vector<std::string>{kSite, "http://other.test/b", kSite, "http://other.test/b", kSite}));
     EXPECT_EQ(data().rowCount(), 5);
     EXPECT_EQ(data().visibleRowCount, 1);
     EXPECT_EQ(row(0).redirects, "4  Loop");

@@ -38,7 +38,10 @@ protected:
     }
 
     // Runs the event loop until the scan is over; false when it still runs after the wait.
-    bool scanEnds() { return spinUntil([this] { return !controller->scanning(); }); }
+    bool scanEnds()
+    {
+        return spinUntil([this] { return !controller->scanning(); });
+    }
 
     CrawlData& data() { return controller->data(); }
     const ResultRow& row(int32_t i) { return data().rows[i]; }
@@ -74,4 +77,3 @@ protected:
     int64_t clock = 1'000'000;
     std::unique_ptr<CrawlController> controller;
 };
-

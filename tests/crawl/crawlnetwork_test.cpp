@@ -24,7 +24,10 @@ protected:
         screen.startUrl = url;
         controller->startOrAbortScan();
     }
-    bool scanEnds(int timeoutMs = 15000) { return spinUntil([this] { return !controller->scanning(); }, timeoutMs); }
+    bool scanEnds(int timeoutMs = 15000)
+    {
+        return spinUntil([this] { return !controller->scanning(); }, timeoutMs);
+    }
 
     const ResultRow* rowOf(const std::string& url)
     {

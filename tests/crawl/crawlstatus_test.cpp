@@ -64,12 +64,13 @@ TEST_F(CrawlStatusTest, ActiveUrlsAreSortedByStateNameAndStopAtTheConnectionCoun
     giveClient(5, HttpState::Connected, "http://site.test/beyond-the-connections");
     status.listActiveUrls();
     // Equal state names keep slot order.
-    EXPECT_EQ(screen.activeUrls, (std::vector<std::string>{
-                                     "DnsLookup   http://site.test/d",
-                                     "Ready   http://site.test/done",
-                                     "WaitingHeader   http://site.test/w1",
-                                     "WaitingHeader   http://site.test/w2",
-                                 }));
+    EXPECT_EQ(screen.activeUrls,
+              (std::vector<std::string>{
+                  "DnsLookup   http://site.test/d",
+                  "Ready   http://site.test/done",
+                  "WaitingHeader   http://site.test/w1",
+                  "WaitingHeader   http://site.test/w2",
+              }));
 }
 
 TEST_F(CrawlStatusTest, HistogramCountsEverySlotByItsClientState)

@@ -74,8 +74,9 @@ TEST_F(CurlClientFailureTest, BrokenRepliesAlwaysEndInOneRequestDone)
         {"http2 status line", "HTTP/2 200 OK\r\nContent-Length: 0\r\n\r\n", false},
         {"binary", std::string("\0\0\x01\xff\xfe", 5), false},
         {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300 * 1024, 'a') + "\r\n\r\n", false},
-        {"endless header", "HTTP/1.1 200 OK\r\n" + std::string(20000, 'X') , false},
-        {"bad chunking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\nzz\r\n", false},
+        {"endless header", "HTTP/1.1 200 OK\r\n" + std::string(20000, 'X'), false},
+        {"bad chunking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\nzz\r\n",
+         false},
         {"short body", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\nabc", false},
         {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", false},
         {"only status line then silence", "HTTP/1.1 200 OK\r\n", false},
@@ -121,10 +122,12 @@ TEST_F(CurlClientAbortTest, AbortWhileWaitingForHeader)
     scriptSilence("/never");
     auto exchange = make(server.url("/never"));
     exchange->client->startGet();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto r = server.requests();
-        return !r.empty() && !r.front().request.empty();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto r = server.requests();
+            return !r.empty() && !r.front().request.empty();
+        },
+        10000));
     exchange->client->abort();
     EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 0); // reported later, from the event loop
     exchange->client->abort();                                 // a second abort adds nothing
@@ -231,7 +234,7 @@ TEST_F(CurlClientAbortTest, StartAndDestroyOtherClientsFromInsideCallbacks)
     EXPECT_EQ(c->body, "c");
     EXPECT_EQ(c->listener.count(ClientEvent::Done), 1);
     EXPECT_EQ(b->listener.count(ClientEvent::Done), 0); // destroyed before it finished: nothing to report
-    EXPECT_TRUE(server.waitForFinished(3, 10000)); // b's connection was closed too
+    EXPECT_TRUE(server.waitForFinished(3, 10000));      // b's connection was closed too
 }
 
 } // namespace

@@ -25,16 +25,17 @@ TEST_F(CurlClientReplyTest, SendsExactlyTheExpectedRequest)
         // An empty agent goes out as a bare field name.
         const std::string agentLine = row.agent.empty() ? std::string("User-Agent:") : "User-Agent: " + row.agent;
         EXPECT_EQ(records.back().request,
-                  "GET /dir/page.html?q=1&r=two HTTP/" + row.version + "\r\n" +
-                      "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n" + agentLine + "\r\n" +
-                      "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
+                  "GET /dir/page.html?q=1&r=two HTTP/" + row.version + "\r\n"
+                      + "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n" + agentLine + "\r\n"
+                      + "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n\r\n");
     }
 }
 
 TEST_F(CurlClientReplyTest, CompleteTextReplyInOrder)
 {
-    server.setReply("/page", TestReply{TestWebServer::response(200, "OK Fine", {"Content-Type: Text/HTML; Charset=UTF-8"},
-                                                               "<html><title>t</title></html>")});
+    server.setReply("/page",
+                    TestReply{TestWebServer::response(200, "OK Fine", {"Content-Type: Text/HTML; Charset=UTF-8"},
+                                                      "<html><title>t</title></html>")});
     auto exchange = fetch(server.url("/page"));
     const HttpClient& client = *exchange->client;
     const RecordingListener& l = exchange->listener;
@@ -56,9 +57,8 @@ TEST_F(CurlClientReplyTest, CompleteTextReplyInOrder)
     EXPECT_EQ(l.events, expected);
 
     const std::vector<HttpState> states = {
-        HttpState::DnsLookup,   HttpState::DnsLookupDone, HttpState::Connected,
-        HttpState::WaitingHeader, HttpState::WaitingBody, HttpState::BodyReceived,
-        HttpState::Ready,
+        HttpState::DnsLookup,   HttpState::DnsLookupDone, HttpState::Connected, HttpState::WaitingHeader,
+        HttpState::WaitingBody, HttpState::BodyReceived,  HttpState::Ready,
     };
     EXPECT_EQ(l.states, states);
     EXPECT_EQ(client.state(), HttpState::Ready);
@@ -66,8 +66,9 @@ TEST_F(CurlClientReplyTest, CompleteTextReplyInOrder)
 
 TEST_F(CurlClientReplyTest, InterimReplyIsDiscarded)
 {
-    server.setReply("/c", TestReply{"HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n" +
-                                    TestWebServer::response(200, "OK", {"Content-Type: text/plain"}, "hi")});
+    server.setReply("/c",
+                    TestReply{"HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\n"
+                              + TestWebServer::response(200, "OK", {"Content-Type: text/plain"}, "hi")});
     auto exchange = fetch(server.url("/c"));
     EXPECT_EQ(exchange->client->statusCode(), 200);
     ASSERT_FALSE(exchange->client->receivedHeader().empty());
@@ -112,8 +113,8 @@ TEST_F(CurlClientReplyTest, RedirectIsReportedNotFollowed)
 
 TEST_F(CurlClientReplyTest, HeaderWithNulByteStillCompletes)
 {
-    const std::string reply = std::string("HTTP/1.1 200 OK\r\nX-Before: 1\r\nX-Nul: a") + '\0' +
-                              "b\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nok";
+    const std::string reply = std::string("HTTP/1.1 200 OK\r\nX-Before: 1\r\nX-Nul: a") + '\0'
+        + "b\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nok";
     server.setReply("/nul", TestReply{reply});
     auto exchange = fetch(server.url("/nul"));
     EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
@@ -126,7 +127,8 @@ TEST_F(CurlClientReplyTest, HeaderWithNulByteStillCompletes)
 
 TEST_F(CurlClientReplyTest, PartialBodyIsStillHandedOver)
 {
-    server.setReply("/short", TestReply{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\n<a href=x>"});
+    server.setReply("/short",
+                    TestReply{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\n<a href=x>"});
     auto exchange = fetch(server.url("/short"));
     EXPECT_EQ(exchange->listener.count(ClientEvent::BodyEnd), 1);
     EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
@@ -156,10 +158,12 @@ TEST_F(CurlClientReplyTest, ManyRequestsAtOnce)
         exchanges.push_back(make(server.url("/p" + std::to_string(i))));
         exchanges.back()->client->startGet();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return std::all_of(exchanges.begin(), exchanges.end(),
-                           [](const auto& e) { return e->listener.count(ClientEvent::Done) > 0; });
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(exchanges.begin(), exchanges.end(),
+                               [](const auto& e) { return e->listener.count(ClientEvent::Done) > 0; });
+        },
+        20000));
     QTest::qWait(30);
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(exchanges[i]->listener.count(ClientEvent::Done), 1);

@@ -39,7 +39,7 @@ TEST(CurlHttpTest, UserAgentLine)
         const char* line;
     } rows[] = {
         {"Mozilla/4.0 (compatible)", "User-Agent: Mozilla/4.0 (compatible)"},
-        {"", "User-Agent;"}, // libcurl's spelling of an empty value
+        {"", "User-Agent;"},                                      // libcurl's spelling of an empty value
         {"Bot\r\nX-Injected: 1", "User-Agent: BotX-Injected: 1"}, // no header line of its own
     };
     for (const Row& row : rows) {
@@ -68,7 +68,7 @@ TEST(CurlHttpTest, StatusLineReading)
         {"HTTP/1.0 404 Not Found", true, 404, "Not Found"},
         {"HTTP/1.1  302  Found", true, 302, " Found"}, // reason starts four after the digit
         {"HTTP/1.1 200", true, 200, ""},
-        {"HTTP/1.1 2x0 Odd", true, 0, "Odd"},        // three characters that are not a number
+        {"HTTP/1.1 2x0 Odd", true, 0, "Odd"}, // three characters that are not a number
         {"HTTP/1.1", true, 0, ""},
         {"HTTP/2 200 OK", false, 0, ""},
         {"HTTP/1.2 200 OK", false, 0, ""},
@@ -94,13 +94,14 @@ TEST(CurlHttpTest, ContentFields)
         int64_t length;
     } rows[] = {
         {{"HTTP/1.1 200 OK", "Content-Type: Text/HTML; Charset=ISO-8859-1", "Content-Length: 42"},
-         "text/html; charset=iso-8859-1", 42},
+         "text/html; charset=iso-8859-1",
+         42},
         {{"HTTP/1.1 200 OK", "content-type:image/png  ", "CONTENT-LENGTH:  7 "}, "image/png", 7},
         {{"HTTP/1.1 200 OK"}, "", -1},
-        {{"HTTP/1.1 200 OK", "Content-Length: -3"}, "", -1},                // negative is no length
-        {{"HTTP/1.1 200 OK", "Content-Length: 12abc"}, "", -1},             // trailing junk
+        {{"HTTP/1.1 200 OK", "Content-Length: -3"}, "", -1},                   // negative is no length
+        {{"HTTP/1.1 200 OK", "Content-Length: 12abc"}, "", -1},                // trailing junk
         {{"HTTP/1.1 200 OK", "Content-Length: 99999999999999999999"}, "", -1}, // overflow
-        {{"HTTP/1.1 200 OK", "Content-Length: 5000000000"}, "", 5000000000}, // past 32 bits
+        {{"HTTP/1.1 200 OK", "Content-Length: 5000000000"}, "", 5000000000},   // past 32 bits
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.header.back());

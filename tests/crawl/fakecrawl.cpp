@@ -48,9 +48,12 @@ FakeReply FakeReply::stalledBody()
 
 FakeClient::FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body,
                        HttpClientListener& listener, FakeReply reply)
-    : m_settings(settings), m_ownerId(ownerId), m_body(body), m_listener(listener), m_reply(std::move(reply))
-{
-}
+    : m_settings(settings)
+    , m_ownerId(ownerId)
+    , m_body(body)
+    , m_listener(listener)
+    , m_reply(std::move(reply))
+{}
 
 std::string FakeClient::protocol() const
 {

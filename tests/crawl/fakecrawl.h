@@ -70,15 +70,16 @@ struct FakeReply {
     std::vector<std::string> header; // status line first; empty: nothing arrives
     std::string body;
     enum class Stall { None, BeforeHeader, AfterHeader } stall = Stall::None;
-    int status = 0;                  // as the client reads it from the status line
+    int status = 0; // as the client reads it from the status line
     std::string reason;
-    std::string contentType;         // lower-cased, as the client reports it
+    std::string contentType; // lower-cased, as the client reports it
 
-    static FakeReply page(const std::string& body = "<html></html>", int status = 200, const std::string& reason = "OK");
+    static FakeReply page(const std::string& body = "<html></html>", int status = 200,
+                          const std::string& reason = "OK");
     static FakeReply typed(const std::string& contentType, int status = 200, const std::string& reason = "OK");
     static FakeReply redirect(const std::string& location, int status = 301);
-    static FakeReply silent();       // connects, never answers
-    static FakeReply stalledBody();  // sends its header, then nothing
+    static FakeReply silent();      // connects, never answers
+    static FakeReply stalledBody(); // sends its header, then nothing
 };
 
 class FakeClient : public QObject, public HttpClient {

@@ -12,10 +12,7 @@ namespace {
 
 class HttpExchangeTest : public ::testing::Test {
 protected:
-    HttpExchangeTest()
-    {
-        data.startHost = "site.test";
-    }
+    HttpExchangeTest() { data.startHost = "site.test"; }
 
     // A reply as the client reads it, with its header lines.
     void reply(int status, const std::string& reason, const std::string& contentType,
@@ -124,8 +121,8 @@ TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
     struct Row {
         const char* name;
         int flags;
-        int status;          // as the client read it
-        const char* reason;  // as the client read it
+        int status;         // as the client read it
+        const char* reason; // as the client read it
         const char* contentType;
         const char* location;
         int32_t rowStatus;
@@ -143,10 +140,10 @@ TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
          "Original URL", true, false},
         {"attachment", Stopped | Attachment, 200, "OK", "text/html", "", kFileTransferStatus, "File Transfer",
          "Original URL", true, false},
-        {"timed out", Stopped | TimedOut, 0, "", "", "", 0, "Connection TimeOut (set in Options)", "Original URL",
-         true, false},
-        {"stopped without a cause keeps no reason", Stopped, 200, "OK", "text/html", "", 200, "", "Original URL",
-         true, true},
+        {"timed out", Stopped | TimedOut, 0, "", "", "", 0, "Connection TimeOut (set in Options)", "Original URL", true,
+         false},
+        {"stopped without a cause keeps no reason", Stopped, 200, "OK", "text/html", "", 200, "", "Original URL", true,
+         true},
         {"hop row is hidden and never a sitemap page", Hop, 200, "OK", "text/html", "", 200, "OK", "Original URL",
          false, false},
     };

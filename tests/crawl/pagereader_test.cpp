@@ -34,7 +34,7 @@ TEST(FilterLink, ResolvedCutCleanedThenFiltered)
     filters.maxLengthOn = true;
     filters.maxLength = 30;
     filters.exclusionsOn = true;
-    filters.exclusions = {"", "PRIVATE"}; // an empty exclusion excludes nothing
+    filters.exclusions = {"", "PRIVATE"};             // an empty exclusion excludes nothing
     const std::string page = "http://site.test/dir/"; // 21 characters
     struct Case {
         const char* href;
@@ -177,14 +177,15 @@ TEST_F(Crawl, LinksOfAPageAreResolvedCleanedAndAdmitted)
         <A HREF="Upper.html">upper</A>)")});
     start("http://site.test/dir/");
     ASSERT_TRUE(scanEnds());
-    EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{
-                                   "http://site.test/dir/",
-                                   "http://site.test/dir/Upper.html",
-                                   "http://site.test/dir/page.html",
-                                   "http://site.test/dir/q?a=1&b=2",
-                                   "http://site.test/dir/sp%20ace.html",
-                                   "http://site.test/up.html",
-                               }));
+    EXPECT_EQ(fetchedSorted(),
+              (std::vector<std::string>{
+                  "http://site.test/dir/",
+                  "http://site.test/dir/Upper.html",
+                  "http://site.test/dir/page.html",
+                  "http://site.test/dir/q?a=1&b=2",
+                  "http://site.test/dir/sp%20ace.html",
+                  "http://site.test/up.html",
+              }));
 }
 
 TEST_F(Crawl, StayInPathAndLiveFilters)

@@ -22,7 +22,7 @@ TEST(PageSignalsTest, RobotsMetaDirectives)
         {"nofollow", false},
         {"all", false},
         {"", false},
-        {"noindexing", false},    // a directive is a whole word
+        {"noindexing", false}, // a directive is a whole word
         {"no index", false},
         {"nosnippet noindex", false}, // blanks do not separate directives; commas do
     };
@@ -42,9 +42,9 @@ TEST(PageSignalsTest, XRobotsTagHeaders)
         {" NoIndex, nofollow", true},
         {"none", true},
         {"nofollow", false},
-        {"Tarnwick: noindex", true},          // addressed to us, any letter case
+        {"Tarnwick: noindex", true}, // addressed to us, any letter case
         {"tarnwick: noindex", true},
-        {"otherbot: noindex", false},         // addressed to another crawler
+        {"otherbot: noindex", false}, // addressed to another crawler
         {"otherbot: noindex, nofollow", false},
         {"otherbot: nofollow, tarnwick: noindex", true},
         {"tarnwick: nofollow, otherbot: noindex", false},
@@ -65,8 +65,13 @@ TEST(PageSignalsTest, CanonicalLinkTypes)
         const char* rel;
         bool canonical;
     } const rows[] = {
-        {"canonical", true}, {"CANONICAL", true}, {" alternate canonical ", true}, {"canonical\tnext", true},
-        {"alternate", false}, {"canonicals", false}, {"", false},
+        {"canonical", true},
+        {"CANONICAL", true},
+        {" alternate canonical ", true},
+        {"canonical\tnext", true},
+        {"alternate", false},
+        {"canonicals", false},
+        {"", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rel);
@@ -85,7 +90,8 @@ TEST(PageSignalsTest, CanonicalFromLinkHeaders)
         {"<https://site.test/a>;rel=\"Canonical\"", "https://site.test/a"},
         {" <https://site.test/a> ; rel = \"canonical\" ", "https://site.test/a"},
         {"</relative/page>; rel=\"canonical\"", "/relative/page"},
-        {"<https://site.test/a.pdf>; rel=\"alternate\"; type=\"application/pdf\", <https://site.test/a>; rel=\"canonical\"",
+        {"<https://site.test/a.pdf>; rel=\"alternate\"; type=\"application/pdf\", <https://site.test/a>; "
+         "rel=\"canonical\"",
          "https://site.test/a"},
         {"<https://site.test/x>; title=\"a, b; rel=canonical\", <https://site.test/y>; rel=\"alternate canonical\"",
          "https://site.test/y"}, // a quoted comma or rel inside another parameter does not count
@@ -113,10 +119,10 @@ TEST(PageSignalsTest, WhetherACanonicalUrlNamesAnotherPage)
         bool other;
     } const rows[] = {
         {"http://site.test/docs/page.html", false},
-        {"HTTP://SITE.TEST/docs/page.html", false},       // scheme and host ignore case
-        {"http://site.test/docs/page.html#top", false},   // fragments play no part
-        {"http://site.test/docs/./page.html", false},     // resolved like a link
-        {"http://site.test/docs/Page.html", true},        // the path does not
+        {"HTTP://SITE.TEST/docs/page.html", false},     // scheme and host ignore case
+        {"http://site.test/docs/page.html#top", false}, // fragments play no part
+        {"http://site.test/docs/./page.html", false},   // resolved like a link
+        {"http://site.test/docs/Page.html", true},      // the path does not
         {"http://site.test/docs/page.html?v=1", true},
         {"https://site.test/docs/page.html", true},
         {"http://www.site.test/docs/page.html", true},
@@ -135,11 +141,11 @@ TEST(PageSignalsTest, HttpDatesInEveryForm)
         const char* text;
         int32_t ymd;
     } const rows[] = {
-        {"Sun, 06 Nov 1994 08:49:37 GMT", 19941106},      // IMF-fixdate
-        {"Sunday, 06-Nov-94 08:49:37 GMT", 19941106},     // RFC 850
-        {"Sun Nov  6 08:49:37 1994", 19941106},           // asctime
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 19941106},  // IMF-fixdate
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 19941106}, // RFC 850
+        {"Sun Nov  6 08:49:37 1994", 19941106},       // asctime
         {"Sun Nov 16 08:49:37 1994", 19941116},
-        {"  Tue, 05 Mar 2024 23:59:60 GMT  ", 20240305},  // a leap second; blanks around
+        {"  Tue, 05 Mar 2024 23:59:60 GMT  ", 20240305}, // a leap second; blanks around
         {"thu, 29 feb 2024 00:00:00 gmt", 20240229},
         {"Friday, 01-Jan-21 00:00:00 GMT", 20210101},
         {"Thursday, 01-Jan-70 00:00:00 GMT", 19700101},
@@ -160,9 +166,9 @@ TEST(PageSignalsTest, HttpDatesInEveryForm)
         "Tue, 05 Mrz 2024 10:00:00 GMT",       // no such month
         "Tue, 05 Mar 2024 24:00:00 GMT",       // no such hour
         "Tue, 05 Mar 2024 10:61:00 GMT",
-        "Tue, 05 Mar 24 10:00:00 GMT",         // a two-digit year only in the RFC 850 form
-        "Xyz, 05 Mar 2024 10:00:00 GMT",       // no such day name
-        "Tue 05 Mar 2024 10:00:00 GMT",        // the comma belongs there
+        "Tue, 05 Mar 24 10:00:00 GMT",   // a two-digit year only in the RFC 850 form
+        "Xyz, 05 Mar 2024 10:00:00 GMT", // no such day name
+        "Tue 05 Mar 2024 10:00:00 GMT",  // the comma belongs there
         "Sun Nov  6 08:49:37 94",
     };
     for (const char* text : bad) {
@@ -173,8 +179,7 @@ TEST(PageSignalsTest, HttpDatesInEveryForm)
 
 TEST(PageSignalsTest, LastModifiedFromAReplyHeader)
 {
-    const std::vector<std::string> lines = {"HTTP/1.1 200 OK", "Content-Type: text/html",
-                                            "Last-Modified: yesterday",
+    const std::vector<std::string> lines = {"HTTP/1.1 200 OK", "Content-Type: text/html", "Last-Modified: yesterday",
                                             "LAST-MODIFIED: Tue, 05 Mar 2024 10:00:00 GMT"};
     EXPECT_EQ(lastModifiedYmd(lines), 20240305) << "the first line that holds a date";
     EXPECT_EQ(lastModifiedYmd("HTTP/1.1 200 OK\r\nLast-Modified: Tue, 05 Mar 2024 10:00:00 GMT\r\nX: y"), 20240305);

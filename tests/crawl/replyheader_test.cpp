@@ -13,9 +13,9 @@ TEST(StatusFromHeader, FallbackReading)
         {{"HTTP/1.1 200 OK", "Server: x"}, 200, "OK"},
         {{"HTTP/1.1 404 Not Found"}, 404, "Not Found"},
         {{"ICY 200 OK"}, 200, "OK"},
-        {{"HTTP/1.1 200"}, 0, ""},            // one blank only
-        {{"HTTP/1.1  OK"}, 0, "OK"},          // empty status text
-        {{"HTTP/1.1 2x0 Odd"}, 0, "Odd"},     // not all digits
+        {{"HTTP/1.1 200"}, 0, ""},              // one blank only
+        {{"HTTP/1.1  OK"}, 0, "OK"},            // empty status text
+        {{"HTTP/1.1 2x0 Odd"}, 0, "Odd"},       // not all digits
         {{"HTTP/2 99999999999 Big"}, 0, "Big"}, // too long to be a status
         {{"garbage"}, 0, ""},
     };

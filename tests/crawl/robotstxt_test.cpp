@@ -31,27 +31,28 @@ RobotsRules anyone(const std::string& records)
 TEST(RobotsTxtTest, TheProtocolsSimpleExampleGivesEachCrawlerItsGroup)
 {
     const std::string text = "User-Agent: *\n"
-                              "Disallow: *.gif$\n"
-                              "Disallow: /example/\n"
-                              "Allow: /publications/\n"
-                              "\n"
-                              "User-Agent: foobot\n"
-                              "Disallow:/\n"
-                              "Allow:/example/page.html\n"
-                              "Allow:/example/allowed.gif\n"
-                              "\n"
-                              "User-Agent: barbot\n"
-                              "User-Agent: bazbot\n"
-                              "Disallow: /example/page.html\n"
-                              "\n"
-                              "User-Agent: quxbot\n";
+                             "Disallow: *.gif$\n"
+                             "Disallow: /example/\n"
+                             "Allow: /publications/\n"
+                             "\n"
+                             "User-Agent: foobot\n"
+                             "Disallow:/\n"
+                             "Allow:/example/page.html\n"
+                             "Allow:/example/allowed.gif\n"
+                             "\n"
+                             "User-Agent: barbot\n"
+                             "User-Agent: bazbot\n"
+                             "Disallow: /example/page.html\n"
+                             "\n"
+                             "User-Agent: quxbot\n";
     {
         SCOPED_TRACE("foobot: only its two allowed pages");
-        expectPaths(RobotsRules::parse(text, "foobot"), {{"/example/page.html", true},
-                                                          {"/example/allowed.gif", true},
-                                                          {"/example/other.html", false},
-                                                          {"/publications/", false},
-                                                          {"/", false}});
+        expectPaths(RobotsRules::parse(text, "foobot"),
+                    {{"/example/page.html", true},
+                     {"/example/allowed.gif", true},
+                     {"/example/other.html", false},
+                     {"/publications/", false},
+                     {"/", false}});
     }
     for (const char* bot : {"barbot", "bazbot"}) {
         SCOPED_TRACE(bot);
@@ -64,11 +65,12 @@ TEST(RobotsTxtTest, TheProtocolsSimpleExampleGivesEachCrawlerItsGroup)
     }
     {
         SCOPED_TRACE("any other crawler: the * group");
-        expectPaths(RobotsRules::parse(text, "Tarnwick"), {{"/picture.gif", false},
-                                                            {"/picture.gif?size=2", true},
-                                                            {"/example/page.html", false},
-                                                            {"/publications/", true},
-                                                            {"/", true}});
+        expectPaths(RobotsRules::parse(text, "Tarnwick"),
+                    {{"/picture.gif", false},
+                     {"/picture.gif?size=2", true},
+                     {"/example/page.html", false},
+                     {"/publications/", true},
+                     {"/", true}});
     }
 }
 
@@ -78,9 +80,9 @@ TEST(RobotsTxtTest, LongestMatchDecidesAndAllowWinsATie)
         SCOPED_TRACE("the protocol's longest-match example");
         const RobotsRules rules = RobotsRules::parse(
             "User-Agent: foobot\nAllow: /example/page/\nDisallow: /example/page/disallowed.gif\n", "foobot");
-        expectPaths(rules, {{"/example/page/", true},
-                            {"/example/page/index.html", true},
-                            {"/example/page/disallowed.gif", false}});
+        expectPaths(
+            rules,
+            {{"/example/page/", true}, {"/example/page/index.html", true}, {"/example/page/disallowed.gif", false}});
     }
     struct Row {
         const char* records;
@@ -88,10 +90,10 @@ TEST(RobotsTxtTest, LongestMatchDecidesAndAllowWinsATie)
         bool allowed;
     } const rows[] = {
         {"Allow: /p\nDisallow: /\n", "/page", true},
-        {"Disallow: /\nAllow: /p\n", "/page", true},                     // order plays no part
-        {"Allow: /folder\nDisallow: /folder\n", "/folder/page", true},   // equal length: allow
+        {"Disallow: /\nAllow: /p\n", "/page", true},                   // order plays no part
+        {"Allow: /folder\nDisallow: /folder\n", "/folder/page", true}, // equal length: allow
         {"Disallow: /folder\nAllow: /folder\n", "/folder/page", true},
-        {"Allow: /page\nDisallow: /*.htm\n", "/page.htm", false},       // 6 octets beat 5
+        {"Allow: /page\nDisallow: /*.htm\n", "/page.htm", false}, // 6 octets beat 5
         {"Allow: /$\nDisallow: /\n", "/", true},
         {"Allow: /$\nDisallow: /\n", "/page.htm", false},
         {"Allow: /\nDisallow: /*/private/\n", "/a/private/x", false},
@@ -135,10 +137,10 @@ TEST(RobotsTxtTest, WildcardsAndEndAnchor)
         {"/fish*.php", "/Fish.PHP", false},
         {"/a*b*c$", "/aXbYc", true},
         {"/a*b*c$", "/aXbYcZ", false},
-        {"/a*b*c$", "/abcbc", true},                // the second "*" takes the first "bc"
-        {"/a$b", "/a$b", true},                    // "$" counts only at the end
-        {"*.gif$", "/images/x.gif", true},         // a pattern may begin with "*"
-        {"private", "/private/x", true},           // one without "/" is read as if it had one
+        {"/a*b*c$", "/abcbc", true},       // the second "*" takes the first "bc"
+        {"/a$b", "/a$b", true},            // "$" counts only at the end
+        {"*.gif$", "/images/x.gif", true}, // a pattern may begin with "*"
+        {"private", "/private/x", true},   // one without "/" is read as if it had one
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.pattern) + " ~ " + row.path);
@@ -157,14 +159,15 @@ TEST(RobotsTxtTest, EmptyRulesMatchNothing)
 
 TEST(RobotsTxtTest, PathsKeepTheirLetterCaseWhileNamesAndAgentsDoNot)
 {
-    const RobotsRules rules = RobotsRules::parse("USER-AGENT: TARNWICK\nDISALLOW: /Private\nallow: /Private/Open\n",
-                                                 "tarnwick");
-    expectPaths(rules, {{"/Private", false},
-                        {"/Private/x", false},
-                        {"/Private/Open", true},
-                        {"/private", true},
-                        {"/PRIVATE/x", true},
-                        {"/Private/open", false}});
+    const RobotsRules rules
+        = RobotsRules::parse("USER-AGENT: TARNWICK\nDISALLOW: /Private\nallow: /Private/Open\n", "tarnwick");
+    expectPaths(rules,
+                {{"/Private", false},
+                 {"/Private/x", false},
+                 {"/Private/Open", true},
+                 {"/private", true},
+                 {"/PRIVATE/x", true},
+                 {"/Private/open", false}});
     // A product token in a robots.txt line may carry a version after it.
     EXPECT_FALSE(RobotsRules::parse("User-agent: Tarnwick/1.3\nDisallow: /\n", "Tarnwick").allows("/a"));
     EXPECT_TRUE(RobotsRules::parse("User-agent: Tarnwickbot\nDisallow: /\n", "Tarnwick").allows("/a"));
@@ -179,11 +182,11 @@ TEST(RobotsTxtTest, PatternsAndPathsMeetInOnePercentEncoding)
     } const rows[] = {
         {"/foo/bar/\xE3\x83\x84", "/foo/bar/%E3%83%84", true}, // raw UTF-8 in the file
         {"/foo/bar/%E3%83%84", "/foo/bar/\xE3\x83\x84", true},
-        {"/foo/bar/%e3%83%84", "/foo/bar/%E3%83%84", true},     // hex digits in either case
-        {"/foo/bar/%62%61%7A", "/foo/bar/baz", true},           // unreserved characters decoded
+        {"/foo/bar/%e3%83%84", "/foo/bar/%E3%83%84", true}, // hex digits in either case
+        {"/foo/bar/%62%61%7A", "/foo/bar/baz", true},       // unreserved characters decoded
         {"/foo/bar/baz", "/foo/bar/%62%61%7A", true},
         {"/a%2Fb", "/a%2fb", true},
-        {"/a%2Fb", "/a/b", false},                              // a reserved "/" stays encoded
+        {"/a%2Fb", "/a/b", false}, // a reserved "/" stays encoded
         {"/foo/bar?baz=quz", "/foo/bar?baz=quz", true},
     };
     for (const Row& row : rows) {

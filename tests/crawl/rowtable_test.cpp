@@ -52,7 +52,11 @@ TEST(RowTable, ChainHeadIsLowestIndex)
 
 TEST(Redirects, IncrementKeepsRemainder)
 {
-    struct Case { const char* in; const char* out; int digits; };
+    struct Case {
+        const char* in;
+        const char* out;
+        int digits;
+    };
     const Case cases[] = {
         {"0", "1 ", 0},
         {"1 ", "2 ", 1},

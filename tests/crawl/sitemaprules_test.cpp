@@ -228,11 +228,13 @@ TEST_F(Crawl, NoindexAndCanonicalSignalsLeaveAPageOutOnlyWhileTheirRuleIsOn)
         {"header noindex, rule off", pageWithHeader("", "X-Robots-Tag: noindex"), canonicalRule(), ""},
         {"canonical elsewhere", FakeReply::page(R"(<link rel="canonical" href="p.html">)"), canonicalRule(),
          "Canonical URL: http://site.test/p.html"},
-        {"canonical is the page", FakeReply::page(R"(<link rel="canonical" href="/p.html?v=2#top">)"), canonicalRule(), ""},
+        {"canonical is the page", FakeReply::page(R"(<link rel="canonical" href="/p.html?v=2#top">)"), canonicalRule(),
+         ""},
         {"canonical header", pageWithHeader("", "Link: </p.html>; rel=\"canonical\""), canonicalRule(),
          "Canonical URL: http://site.test/p.html"},
         {"canonical, rule off", FakeReply::page(R"(<link rel="canonical" href="p.html">)"), noindexRule(), ""},
-        {"noindex outranks canonical", FakeReply::page(R"(<link rel="canonical" href="p.html"><meta name="robots" content="noindex">)"),
+        {"noindex outranks canonical",
+         FakeReply::page(R"(<link rel="canonical" href="p.html"><meta name="robots" content="noindex">)"),
          SitemapRules{false, false, true, true}, "noindex (robots meta tag)"},
         {"no page anyway: 404", FakeReply::page(R"(<meta name="robots" content="noindex">)", 404, "Not Found"),
          noindexRule(), ""},
@@ -267,8 +269,9 @@ TEST_F(Crawl, ACanonicalUrlIsQueuedLikeAFoundLink)
 
     start(kSite);
     ASSERT_TRUE(scanEnds());
-    EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{kSite, kSite + "a.html", kSite + "b.html",
-                                                         kSite + "c.html", kSite + "canonical.html"}))
+    EXPECT_EQ(fetchedSorted(),
+              (std::vector<std::string>{kSite, kSite + "a.html", kSite + "b.html", kSite + "c.html",
+                                        kSite + "canonical.html"}))
         << "another host is out of scope, an excluded URL is filtered";
     EXPECT_EQ(rowOf(kSite + "b.html")->leftOutReason, "Canonical URL: http://elsewhere.test/b");
     EXPECT_EQ(rowOf(kSite + "c.html")->leftOutReason, "Canonical URL: http://site.test/excluded.html");

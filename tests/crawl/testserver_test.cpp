@@ -52,8 +52,9 @@ TEST(TestWebServerTest, AnswersScriptedBytesAndLogsTheRequest)
 
     fd = connectTo(server);
     sendText(fd, "GET /page HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(readAll(fd), "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
-                           "Connection: close\r\n\r\n<p>hi</p>");
+    EXPECT_EQ(readAll(fd),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
+              "Connection: close\r\n\r\n<p>hi</p>");
     ::close(fd);
 
     fd = connectTo(server);

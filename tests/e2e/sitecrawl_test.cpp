@@ -80,7 +80,7 @@ TEST_F(SiteCrawl, FindsEveryPageInScopeExactlyOnce)
 
     ASSERT_TRUE(crawl(server.url("/")));
     const std::map<std::string, int> expected = {
-        {server.url("/"), 1},        {server.url("/a.html"), 1}, {server.url("/b.html"), 1},
+        {server.url("/"), 1},          {server.url("/a.html"), 1},        {server.url("/b.html"), 1},
         {server.url("/q?x=1&y=2"), 1}, {server.url("/sp%20ace.html"), 1},
     };
     EXPECT_EQ(visibleUrls(), expected);
@@ -111,9 +111,12 @@ TEST_F(SiteCrawl, WwwIsIgnoredOnBothSidesOfTheHostComparison)
     factory.multi().setConnectTo({"www.site.test:" + port + ":127.0.0.1:" + port,
                                   "site.test:" + port + ":127.0.0.1:" + port,
                                   "other.test:" + port + ":127.0.0.1:" + port});
-    server.setPage("/", R"(<a href="http://site.test:)" + port + R"(/bare.html">bare</a>
-        <a href="http://www.site.test:)" + port + R"(/www.html">www</a>
-        <a href="http://other.test:)" + port + R"(/other.html">other</a>)");
+    server.setPage("/",
+                   R"(<a href="http://site.test:)" + port + R"(/bare.html">bare</a>
+        <a href="http://www.site.test:)"
+                       + port + R"(/www.html">www</a>
+        <a href="http://other.test:)"
+                       + port + R"(/other.html">other</a>)");
     server.setPage("/bare.html", R"(<a href="http://www.site.test:)" + port + R"(/back.html">back</a>)");
     server.setPage("/www.html", "www");
     server.setPage("/back.html", "back");
@@ -151,7 +154,9 @@ namespace {
 // parsed, and no slot may begin parsing while it already is.
 class WatchingFactory : public HttpClientFactory, private HttpClientListener {
 public:
-    WatchingFactory(HttpClientFactory& real) : m_real(real) {}
+    WatchingFactory(HttpClientFactory& real)
+        : m_real(real)
+    {}
     void watch(CrawlController& controller) { m_controller = &controller; }
 
     std::unique_ptr<HttpClient> create(const HttpRequestSettings& settings, int tag, std::string& body,

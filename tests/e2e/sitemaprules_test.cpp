@@ -39,7 +39,8 @@ protected:
             <a href="hdr-noindex.html">h</a> <a href="dup.html?v=1">d</a> <a href="hdr-canon.html">c</a>
             <a href="private/secret.html">p</a>)",
                        "text/html", 200, {"Last-Modified: Tue, 05 Mar 2024 10:00:00 GMT"});
-        server.setPage("/a.html", "<title>A</title>", "text/html", 200, {"Last-Modified: Wed, 01 Feb 2023 08:00:00 GMT"});
+        server.setPage("/a.html", "<title>A</title>", "text/html", 200,
+                       {"Last-Modified: Wed, 01 Feb 2023 08:00:00 GMT"});
         server.setPage("/noindex.html", R"(<meta name="ROBOTS" content="noindex, follow">)");
         server.setPage("/hdr-noindex.html", "header", "text/html", 200, {"X-Robots-Tag: noindex"});
         // Served for "/dup.html?v=1" too: the server falls back to the path without the query.
@@ -52,10 +53,10 @@ protected:
     // Runs tarnwick-crawl's job with these extra arguments; false when it did not finish.
     bool crawl(std::initializer_list<const char*> extra)
     {
-        QStringList args{QStringLiteral("tarnwick-crawl"), QStringLiteral("--quiet"), QStringLiteral("--xml"),
-                         QString::fromStdString(folder.file("s.xml")), QStringLiteral("--csv"),
-                         QString::fromStdString(folder.file("s.csv")), QStringLiteral("--report"),
-                         QString::fromStdString(folder.file("s.sitemap"))};
+        QStringList args{QStringLiteral("tarnwick-crawl"), QStringLiteral("--quiet"),
+                         QStringLiteral("--xml"),          QString::fromStdString(folder.file("s.xml")),
+                         QStringLiteral("--csv"),          QString::fromStdString(folder.file("s.csv")),
+                         QStringLiteral("--report"),       QString::fromStdString(folder.file("s.sitemap"))};
         for (const char* arg : extra)
             args << QString::fromLatin1(arg);
         args << QString::fromStdString(server.url("/"));
@@ -109,8 +110,13 @@ protected:
     // The rows and entries of a crawl with every rule off; each case says what differs.
     static std::map<std::string, RowView> plainRows()
     {
-        return {{"", {}}, {"a.html", {}}, {"noindex.html", {}}, {"hdr-noindex.html", {}}, {"dup.html?v=1", {}},
-                {"hdr-canon.html", {}}, {"private/secret.html", {}}};
+        return {{"", {}},
+                {"a.html", {}},
+                {"noindex.html", {}},
+                {"hdr-noindex.html", {}},
+                {"dup.html?v=1", {}},
+                {"hdr-canon.html", {}},
+                {"private/secret.html", {}}};
     }
     static std::map<std::string, std::string> plainEntries()
     {
@@ -213,8 +219,8 @@ TEST_F(RulesSite, AllRulesTogetherAndTheReportKeepsWhatTheyFound)
     expected["hdr-canon.html"].leftOut = "Canonical URL: " + server.url("/a.html");
     expected["dup.html"] = RowView{};
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(sitemapEntries(), (std::map<std::string, std::string>{
-                                    {"", "2024-03-05"}, {"a.html", "2023-02-01"}, {"dup.html", kToday}}));
+    EXPECT_EQ(sitemapEntries(),
+              (std::map<std::string, std::string>{{"", "2024-03-05"}, {"a.html", "2023-02-01"}, {"dup.html", kToday}}));
     EXPECT_EQ(job->controller().data().pagesInSitemap, 3);
 
     RowTable reopened;
@@ -240,8 +246,8 @@ TEST_F(RulesSite, ARobotsTxtThatStallsEndsWithTheTimeOutAndBlocksItsSite)
 {
     // The header comes at once, the body a byte every few seconds: past the one-second time-out.
     TestReply stalling;
-    stalling.bytes = TestWebServer::response(200, "OK", {"Content-Type: text/plain"},
-                                             "User-agent: *\nDisallow: /nothing\n");
+    stalling.bytes
+        = TestWebServer::response(200, "OK", {"Content-Type: text/plain"}, "User-agent: *\nDisallow: /nothing\n");
     stalling.chunkSize = 60;
     stalling.chunkDelayMs = 4000;
     server.setReply("/robots.txt", stalling);

@@ -14,7 +14,10 @@
 
 namespace {
 
-std::filesystem::path tempFolder(const QTemporaryDir& dir) { return std::filesystem::path(dir.path().toStdString()); }
+std::filesystem::path tempFolder(const QTemporaryDir& dir)
+{
+    return std::filesystem::path(dir.path().toStdString());
+}
 
 } // namespace
 
@@ -120,15 +123,27 @@ TEST(StartupArguments, OneReportFileOrAnAnswer)
         const char* messageStart;
     } const cases[] = {
         {"no argument", {"tarnwick"}, StartupArguments::Outcome::Run, std::nullopt, ""},
-        {"absolute report", {"tarnwick", "/home/u/site.sitemap"}, StartupArguments::Outcome::Run,
-         "/home/u/site.sitemap", ""},
-        {"relative report", {"tarnwick", "sub/../site.sitemap"}, StartupArguments::Outcome::Run,
-         cwd + "/site.sitemap", ""},
+        {"absolute report",
+         {"tarnwick", "/home/u/site.sitemap"},
+         StartupArguments::Outcome::Run,
+         "/home/u/site.sitemap",
+         ""},
+        {"relative report",
+         {"tarnwick", "sub/../site.sitemap"},
+         StartupArguments::Outcome::Run,
+         cwd + "/site.sitemap",
+         ""},
         {"version", {"tarnwick", "--version"}, StartupArguments::Outcome::ExitOk, std::nullopt, "tarnwick 1.3\n"},
         {"help", {"tarnwick", "--help"}, StartupArguments::Outcome::ExitOk, std::nullopt, "Usage:"},
-        {"two reports", {"tarnwick", "a.sitemap", "b.sitemap"}, StartupArguments::Outcome::UsageError, std::nullopt,
+        {"two reports",
+         {"tarnwick", "a.sitemap", "b.sitemap"},
+         StartupArguments::Outcome::UsageError,
+         std::nullopt,
          "tarnwick: give at most one report file"},
-        {"unknown option", {"tarnwick", "--frobnicate"}, StartupArguments::Outcome::UsageError, std::nullopt,
+        {"unknown option",
+         {"tarnwick", "--frobnicate"},
+         StartupArguments::Outcome::UsageError,
+         std::nullopt,
          "tarnwick: Unknown option 'frobnicate'."},
     };
     for (const Case& c : cases) {

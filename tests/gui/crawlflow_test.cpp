@@ -43,8 +43,9 @@ protected:
             <a href="/a.html">a</a> <a href="/logo.png">logo</a> <a href="/missing">gone</a></body></html>)");
         server.setPage("/a.html", "<title>Page A</title><a href=\"/\">home</a>");
         server.setPage("/logo.png", std::string(300, 'x'), "image/png");
-        server.setReply("/slow", TestReply{TestWebServer::response(200, "OK", {"Content-Type: text/html"}, "late"),
-                                           0, 0, 4000, false});
+        server.setReply(
+            "/slow",
+            TestReply{TestWebServer::response(200, "OK", {"Content-Type: text/html"}, "late"), 0, 0, 4000, false});
     }
 
     MainWindow& startWindow()
@@ -60,7 +61,10 @@ protected:
         w.crawlerPanel()->startButton()->click();
     }
 
-    bool waitFinished() { return waitUntil([this] { return contains(prompts.messages, kFinished); }); }
+    bool waitFinished()
+    {
+        return waitUntil([this] { return contains(prompts.messages, kFinished); });
+    }
 
     QString cell(MainWindow& w, int line, GridColumn column, int role = Qt::DisplayRole)
     {
@@ -104,8 +108,9 @@ TEST_F(CrawlFlowTest, StartCrawlsTheSiteIntoTheGridWithMenusGreyedMeanwhile)
     ASSERT_TRUE(waitForLines(w));
     auto urls = urlsShown(w);
     std::sort(urls.begin(), urls.end());
-    EXPECT_EQ(urls, (std::vector<std::string>{server.url("/"), server.url("/a.html"), server.url("/logo.png"),
-                                              server.url("/missing")}));
+    EXPECT_EQ(urls,
+              (std::vector<std::string>{server.url("/"), server.url("/a.html"), server.url("/logo.png"),
+                                        server.url("/missing")}));
 
     const int missing = lineOf(w, server.url("/missing"));
     const int logo = lineOf(w, server.url("/logo.png"));
@@ -113,10 +118,19 @@ TEST_F(CrawlFlowTest, StartCrawlsTheSiteIntoTheGridWithMenusGreyedMeanwhile)
     const QVariant red = QColor(255, 0, 0);
     const QVariant blue = QColor(0, 0, 255);
     EXPECT_EQ(cell(w, missing, GridColumn::Status), QStringLiteral("404"));
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Status)), Qt::ForegroundRole), red);
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Reason)), Qt::ForegroundRole), red);
-    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(logo, columnIndex(GridColumn::Type)), Qt::ForegroundRole), blue);
-    EXPECT_FALSE(w.gridWidget()->model()->data(w.gridWidget()->model()->index(home, columnIndex(GridColumn::Status)), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Status)),
+                                            Qt::ForegroundRole),
+              red);
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(missing, columnIndex(GridColumn::Reason)),
+                                            Qt::ForegroundRole),
+              red);
+    EXPECT_EQ(w.gridWidget()->model()->data(w.gridWidget()->model()->index(logo, columnIndex(GridColumn::Type)),
+                                            Qt::ForegroundRole),
+              blue);
+    EXPECT_FALSE(w.gridWidget()
+                     ->model()
+                     ->data(w.gridWidget()->model()->index(home, columnIndex(GridColumn::Status)), Qt::ForegroundRole)
+                     .isValid());
     EXPECT_EQ(cell(w, home, GridColumn::PageTitle), QStringLiteral("Home"));
     EXPECT_FALSE(cell(w, home, GridColumn::LastModified).isEmpty()); // stamped with today's date
     EXPECT_EQ(cell(w, home, GridColumn::ChangeFrequency), QStringLiteral("daily"));
@@ -213,8 +227,9 @@ TEST_F(CrawlFlowTest, ClosingDuringAScanAsksFirstAndAbortsSilentlyOnYes)
     prompts.questions.clear();
     prompts.answers = {true, true};
     w.close();
-    EXPECT_EQ(prompts.questions, (std::vector<std::string>{"Abort current scan and close application?",
-                                                           "Current project has not been saved. Save now?"}));
+    EXPECT_EQ(prompts.questions,
+              (std::vector<std::string>{"Abort current scan and close application?",
+                                        "Current project has not been saved. Save now?"}));
     EXPECT_FALSE(contains(prompts.messages, "Tarnwick has aborted scan!"));
     EXPECT_EQ(w.crawlerPanel()->startButton()->text(), QStringLiteral("Start"));
     ASSERT_EQ(prompts.saveDialogs.size(), 1u);
@@ -277,7 +292,8 @@ TEST_F(CrawlFlowTest, CsvExportShowsItsProgressInTheCaption)
     start(w, server.url("/"));
     ASSERT_TRUE(waitFinished());
     std::vector<QString> captions;
-    QObject::connect(&w, &QWidget::windowTitleChanged, [&captions](const QString& title) { captions.push_back(title); });
+    QObject::connect(&w, &QWidget::windowTitleChanged,
+                     [&captions](const QString& title) { captions.push_back(title); });
     const std::string csv = (folder() / "grid.csv").string();
     prompts.fileNames = {csv};
     menuEntry(w.reportMenu(), "Save as CSV file")->trigger();
@@ -293,8 +309,9 @@ TEST_F(CrawlFlowTest, CsvExportShowsItsProgressInTheCaption)
     std::ifstream in(csv, std::ios::binary);
     std::string header;
     std::getline(in, header);
-    EXPECT_EQ(header, "\"URL\",\"Page Title\",\"Type\",\"Status\",\"Reason\",\"Redirected to\",\"Last Modified\","
-                      "\"Change Frequency\",\"Priority\"\r");
+    EXPECT_EQ(header,
+              "\"URL\",\"Page Title\",\"Type\",\"Status\",\"Reason\",\"Redirected to\",\"Last Modified\","
+              "\"Change Frequency\",\"Priority\"\r");
 
     // The dialog offers the last chosen name again.
     menuEntry(w.reportMenu(), "Save as CSV file")->trigger();
@@ -322,12 +339,12 @@ TEST_F(CrawlFlowTest, RawHeaderWindowShowsNoHeaderForATimedOutRow)
     // A row with a header shows it; "Copy" puts all of it on the clipboard.
     start(w, server.url("/a.html"));
     prompts.answers.clear();
-    ASSERT_TRUE(waitUntil([this] {
-        return std::count(prompts.messages.begin(), prompts.messages.end(), std::string(kFinished)) == 2;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [this] { return std::count(prompts.messages.begin(), prompts.messages.end(), std::string(kFinished)) == 2; }));
     ASSERT_TRUE(waitForLines(w));
     const int line = lineOf(w, server.url("/a.html"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(line, columnIndex(GridColumn::Url))).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(line, columnIndex(GridColumn::Url))).center());
     EXPECT_TRUE(raw->text().startsWith(QStringLiteral("HTTP/1.1 200")));
     raw->copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), raw->text());
@@ -353,7 +370,8 @@ TEST_F(CrawlFlowTest, ProgressBarShowsFinishedOfAllKnownUrlsDuringAScan)
     start(w, server.url("/withslow"));
     // One URL finished, one in flight: half.
     ASSERT_TRUE(waitUntil([&w] { return w.controller().data().rowCount() >= 1; }));
-    ASSERT_TRUE(waitUntil([progress] { return progress->isVisible() && progress->value() == progress->maximum() / 2; }));
+    ASSERT_TRUE(
+        waitUntil([progress] { return progress->isVisible() && progress->value() == progress->maximum() / 2; }));
 
     w.crawlerPanel()->startButton()->click();
     EXPECT_FALSE(progress->isVisible());

@@ -29,12 +29,12 @@ class ScriptedPrompts final : public UserPrompts {
 public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
-    std::deque<bool> answers;                 // next Yes/No answers; No when none is left
+    std::deque<bool> answers; // next Yes/No answers; No when none is left
     std::vector<FileDialogRequest> saveDialogs;
     std::vector<FileDialogRequest> openDialogs;
-    std::deque<std::optional<std::string>> fileNames; // next file dialog results; cancel when none
+    std::deque<std::optional<std::string>> fileNames;               // next file dialog results; cancel when none
     std::vector<std::pair<std::string, std::string>> textQuestions; // question, initial text
-    std::deque<std::optional<std::string>> texts; // next text answers; cancel when none
+    std::deque<std::optional<std::string>> texts;                   // next text answers; cancel when none
 
     void message(const std::string& text) override { messages.push_back(text); }
     bool askYesNo(const std::string& text) override

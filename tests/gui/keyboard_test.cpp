@@ -73,7 +73,8 @@ TEST_F(KeyboardTest, StandardShortcutsReachTheirCommands)
         {"F1 opens the user guide", Qt::Key_F1, Qt::NoModifier, [this] { return openedUrls.size() == 1; }},
         {"Ctrl+H shows the raw-header window", Qt::Key_H, Qt::ControlModifier,
          [&w] { return w.rawHeaderWindow()->isVisible(); }},
-        {"Ctrl+Q closes the window", Qt::Key_Q, Qt::ControlModifier, [this] { return exitCodes == std::vector<int>{0}; }},
+        {"Ctrl+Q closes the window", Qt::Key_Q, Qt::ControlModifier,
+         [this] { return exitCodes == std::vector<int>{0}; }},
     };
     for (const Shortcut& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.name);
@@ -161,7 +162,8 @@ TEST_F(KeyboardTest, CtrlCCopiesTheSelectedUrlsWhenTheGridHasFocus)
     grid->selectLines({3, 1});
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1/page1\r\nhttp://127.0.0.1/page3\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("http://127.0.0.1/page1\r\nhttp://127.0.0.1/page3\r\n"));
 
     // Elsewhere Ctrl+C is the field's own copy.
     QLineEdit* startUrl = w.crawlerPanel()->startUrl();

@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -131,7 +131,8 @@ TEST_F(PanelsTest, SelectionAndFocusTravelWithTheirLinesWhenSorted)
     EXPECT_EQ(w.grid().focusedLine(), 6);
 
     grid->copyUrlsToClipboard(true);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1/page3\r\nhttp://127.0.0.1/page1\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("http://127.0.0.1/page3\r\nhttp://127.0.0.1/page1\r\n"));
 }
 
 TEST_F(PanelsTest, SitemapMenuEntriesOfferTheirOwnFiltersAndWriteTheFiles)

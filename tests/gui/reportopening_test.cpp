@@ -30,7 +30,10 @@ std::unique_ptr<QMimeData> urlsData(const QList<QUrl>& urls)
     return data;
 }
 
-QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+QUrl fileUrl(const std::string& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
 
 } // namespace
 
@@ -61,10 +64,9 @@ TEST_F(ReportOpeningTest, RecentReportsKeepTheLastEightNewestFirstAcrossARestart
         openThroughMenu(w, writeReport(1, "r" + std::to_string(i) + ".sitemap"));
     // Opening one again moves it up instead of listing it twice.
     openThroughMenu(w, path("r5.sitemap"));
-    const std::vector<std::string> expected{"1 " + path("r5.sitemap"), "2 " + path("r10.sitemap"),
-                                            "3 " + path("r9.sitemap"), "4 " + path("r8.sitemap"),
-                                            "5 " + path("r7.sitemap"), "6 " + path("r6.sitemap"),
-                                            "7 " + path("r4.sitemap"), "8 " + path("r3.sitemap")};
+    const std::vector<std::string> expected{
+        "1 " + path("r5.sitemap"), "2 " + path("r10.sitemap"), "3 " + path("r9.sitemap"), "4 " + path("r8.sitemap"),
+        "5 " + path("r7.sitemap"), "6 " + path("r6.sitemap"),  "7 " + path("r4.sitemap"), "8 " + path("r3.sitemap")};
     EXPECT_EQ(recentEntries(w), expected);
     EXPECT_TRUE(w.menus().recentReportsMenu()->menuAction()->isEnabled());
 
@@ -144,9 +146,11 @@ TEST_F(ReportOpeningTest, EachKindOfFileDialogStartsWhereItsLastFileWas)
         std::string startFolder; // where that dialog started
         bool save;
     } const steps[] = {
-        {"first report dialog: no folder yet", &MainWindow::reportMenu, "Save Report", path("reports/a.sitemap"), "", true},
+        {"first report dialog: no folder yet", &MainWindow::reportMenu, "Save Report", path("reports/a.sitemap"), "",
+         true},
         {"report dialogs share their folder", &MainWindow::reportMenu, "Open Report", "", reports, false},
-        {"a sitemap dialog has its own", &MainWindow::saveSitemapMenu, "Text file URLs", path("maps/urls.txt"), "", true},
+        {"a sitemap dialog has its own", &MainWindow::saveSitemapMenu, "Text file URLs", path("maps/urls.txt"), "",
+         true},
         {"all four sitemap entries share it", &MainWindow::saveSitemapMenu, "Google XML sitemap", "", maps, true},
         {"the CSV table has its own", &MainWindow::reportMenu, "Save as CSV file", path("tables/t.csv"), "", true},
         {"and keeps it", &MainWindow::reportMenu, "Save as CSV file", "", tables, true},

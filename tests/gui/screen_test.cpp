@@ -29,8 +29,8 @@ bool hasPixelNear(const QImage& image, const QRect& area, const QColor& colour)
 // The mouse standing at `point` of a widget.
 void moveMouse(QWidget* widget, QPoint point)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
 }
 
@@ -108,7 +108,8 @@ TEST_F(ScreenTest, StatusPanelsWidenToTheirTexts)
 
     // The settings summary may be longer than any screen is wide: it is cut at the window's
     // edge, with the whole text as its tooltip, and never widens the window.
-    const std::string summary = "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: " + std::string(300, 'x') + "; ";
+    const std::string summary
+        = "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: " + std::string(300, 'x') + "; ";
     w.setStatusPanel(3, summary);
     EXPECT_EQ(w.statusPanel(3)->toolTip().toStdString(), summary);
     EXPECT_LT(w.statusBar()->minimumSizeHint().width(), 900);

@@ -42,7 +42,8 @@ TEST_F(GuiTest, StartsIdleWithBlankGridAndFirstStatusTexts)
     // The test screen (800 by 600) is narrower than the designed 900-pixel minimum: the window
     // still fits it whole.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(w.normalGeometry())) << w.normalGeometry().width() << "x" << w.normalGeometry().height();
+    EXPECT_TRUE(screen.contains(w.normalGeometry()))
+        << w.normalGeometry().width() << "x" << w.normalGeometry().height();
     EXPECT_LE(w.minimumWidth(), screen.width());
     EXPECT_EQ(w.minimumHeight(), 400);
     EXPECT_FALSE(w.windowIcon().isNull());
@@ -60,7 +61,8 @@ TEST_F(GuiTest, StartsIdleWithBlankGridAndFirstStatusTexts)
     EXPECT_EQ(grid->model()->rowCount(), 1001);
     EXPECT_EQ(grid->model()->columnCount(), 10);
     EXPECT_TRUE(grid->isColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap))) << "nine columns on screen";
-    EXPECT_EQ(grid->model()->data(grid->model()->index(0, columnIndex(GridColumn::Url)), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(grid->model()->data(grid->model()->index(0, columnIndex(GridColumn::Url)), Qt::DisplayRole).toString(),
+              QString());
     EXPECT_EQ(grid->horizontalHeader()->height(), 20);
     EXPECT_FALSE(grid->horizontalHeader()->isSortIndicatorShown());
     // The placeholder ignores header clicks and opens no context menu.
@@ -77,8 +79,8 @@ TEST_F(GuiTest, MenusHoldEveryEntryAndGreyOutDuringAScan)
 {
     MainWindow& w = makeWindow();
     EXPECT_EQ(entryTexts(w.saveSitemapMenu()),
-              (std::vector<std::string>{"Google XML sitemap", "HTML sitemap (url  in link)", "HTML sitemap (title in link)",
-                           "Text file URLs"}));
+              (std::vector<std::string>{"Google XML sitemap", "HTML sitemap (url  in link)",
+                                        "HTML sitemap (title in link)", "Text file URLs"}));
     EXPECT_EQ(entryTexts(w.reportMenu()),
               (std::vector<std::string>{"Open Report", "Save Report", "Recent reports", "-", "Save as CSV file"}));
     // Without a support address there is no "Contact" entry.
@@ -258,7 +260,8 @@ TEST_F(GuiTest, SettingsDialogEscAndCloseButtonActExactlyLikeCancel)
 
 TEST_F(GuiTest, AboutWindowClosesOnAnyKeyAndItsLinkChangesColour)
 {
-    MainWindow& w = makeWindow([](MainWindow::Options& options) { options.productPageUrl = "https://www.example.org/"; });
+    MainWindow& w
+        = makeWindow([](MainWindow::Options& options) { options.productPageUrl = "https://www.example.org/"; });
     AboutWindow* about = w.aboutWindow();
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About"));
     EXPECT_GE(about->width(), 327);
@@ -302,7 +305,8 @@ TEST_F(GuiTest, WithoutConfiguredAddressesNothingLeadsToAWebPage)
 
 TEST_F(GuiTest, ContactEntryOpensTheConfiguredSupportAddress)
 {
-    MainWindow& w = makeWindow([](MainWindow::Options& options) { options.supportUrl = "https://www.example.org/support"; });
+    MainWindow& w
+        = makeWindow([](MainWindow::Options& options) { options.supportUrl = "https://www.example.org/support"; });
     QAction* contact = menuEntry(w.helpMenu(), "Contact");
     ASSERT_NE(contact, nullptr);
     contact->trigger();

@@ -56,7 +56,10 @@ protected:
         EXPECT_TRUE(waitForLines(w));
     }
 
-    std::string cell(MainWindow& w, int line, GridColumn column) { return w.grid().cellText(line, columnIndex(column)); }
+    std::string cell(MainWindow& w, int line, GridColumn column)
+    {
+        return w.grid().cellText(line, columnIndex(column));
+    }
     bool leftOutColumnShown(MainWindow& w)
     {
         return !w.gridWidget()->isColumnHidden(columnIndex(GridColumn::LeftOutOfSitemap));
@@ -77,8 +80,8 @@ TEST_F(RulesGuiTest, TheRulesGroupIsKeptInThePreferencesAndOnlyWhileARuleIsOn)
     const auto groups = dialog->findChildren<QGroupBox*>();
     EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
                             [](const QGroupBox* g) { return g->title() == QStringLiteral("Sitemap rules"); }));
-    for (QCheckBox* box : {dialog->serverDateBox(), dialog->obeyRobotsBox(), dialog->skipNoindexBox(),
-                           dialog->skipNoncanonicalBox()})
+    for (QCheckBox* box :
+         {dialog->serverDateBox(), dialog->obeyRobotsBox(), dialog->skipNoindexBox(), dialog->skipNoncanonicalBox()})
         EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
 
     QTimer::singleShot(0, dialog, [&] { dialog->okButton()->click(); });

@@ -28,7 +28,7 @@ TEST(UserPrompts, DefaultExtensionOnlyWhenTheNameHasNone)
     } const cases[] = {
         {"/tmp/site", "/tmp/site.sitemap"},
         {"/tmp/site.sitemap", "/tmp/site.sitemap"},
-        {"/tmp/site.old", "/tmp/site.old"},          // an extension of the user's own stays
+        {"/tmp/site.old", "/tmp/site.old"},           // an extension of the user's own stays
         {"/tmp/v1.2/site", "/tmp/v1.2/site.sitemap"}, // a dot in a folder name is no extension
         {"/tmp/.hidden", "/tmp/.hidden.sitemap"},     // nor is the dot of a hidden file
         {"site", "site.sitemap"},

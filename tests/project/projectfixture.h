@@ -1,10 +1,10 @@
 // Small row tables and scratch folders for the project-file tests.
 #pragma once
 
-#include "crawl/rowtable.h"
 #include "base/atomicfile.h"
 #include "base/readfile.h"
 #include "base/textlines.h"
+#include "crawl/rowtable.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,11 @@
 
 struct TestRow {
     TestRow(std::string u, int32_t s = 200, std::string t = "text/html", std::string ti = {})
-        : url(std::move(u)), status(s), type(std::move(t)), title(std::move(ti)) {}
+        : url(std::move(u))
+        , status(s)
+        , type(std::move(t))
+        , title(std::move(ti))
+    {}
     std::string url;
     int32_t status;
     std::string type;
@@ -61,4 +65,7 @@ protected:
     std::vector<int32_t> lines;
 };
 
-inline std::string readBytes(const std::string& path) { return readWholeFile(path); }
+inline std::string readBytes(const std::string& path)
+{
+    return readWholeFile(path);
+}

@@ -57,11 +57,13 @@ TEST_F(ReportTest, TwoRowsGiveNineLinesEachAndTheTrailer)
     EXPECT_EQ(crlf, 26u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(std::vector<std::string>(fileLines.begin(), fileLines.begin() + 9),
-              (std::vector<std::string>{"http://site.test/", "Home", "text/html", "200", "OK", "", "2024-03-05", "daily", "0.5"}));
+              (std::vector<std::string>{"http://site.test/", "Home", "text/html", "200", "OK", "", "2024-03-05",
+                                        "daily", "0.5"}));
     EXPECT_EQ(fileLines[12], "404");
-    EXPECT_EQ(std::vector<std::string>(fileLines.begin() + 18, fileLines.end()),
-              (std::vector<std::string>{"Pagescount:1", "Start URL:http://site.test/", "Number of URLs:2", "Maxthreads:7",
-                                        "Filter:", "Use Filter:0", "MaxLength:2000", "Use MaxLength:0"}));
+    EXPECT_EQ(
+        std::vector<std::string>(fileLines.begin() + 18, fileLines.end()),
+        (std::vector<std::string>{"Pagescount:1", "Start URL:http://site.test/", "Number of URLs:2", "Maxthreads:7",
+                                  "Filter:", "Use Filter:0", "MaxLength:2000", "Use MaxLength:0"}));
 }
 
 TEST_F(ReportTest, BlankGridSavesOnlyTheTrailer)
@@ -75,8 +77,8 @@ TEST_F(ReportTest, RoundTripRestoresRowsInOrderAndSettings)
 {
     fill({TestRow("http://site.test/b", 301), TestRow("http://site.test/a", 200, "text/html", "filter: not a key"),
           TestRow("http://site.test/c", 999, "application/zip")});
-    lines = {2, 0, 1};  // a sorted grid: the file keeps display order
-    settings.connectionsIndex = 5;  // 10 connections
+    lines = {2, 0, 1};             // a sorted grid: the file keeps display order
+    settings.connectionsIndex = 5; // 10 connections
     settings.exclusions = {"a", "b"};
     settings.exclusionsOn = true;
     settings.maxLength = 300;
@@ -104,7 +106,8 @@ TEST_F(ReportTest, RoundTripRestoresRowsInOrderAndSettings)
 
 TEST_F(ReportTest, LineBreaksInsideAFieldKeepTheLayout)
 {
-    fill({TestRow("http://site.test/", 200, "text/html", "Line one\r\nline two\rthree\nfour"), TestRow("http://site.test/2")});
+    fill({TestRow("http://site.test/", 200, "text/html", "Line one\r\nline two\rthree\nfour"),
+          TestRow("http://site.test/2")});
     TempFolder folder;
     const std::string path = folder.file("titles.sitemap");
     writeReportFile(path, rows, lines, values, settings);
@@ -134,11 +137,11 @@ TEST_F(ReportTest, SettingsPartStopsAtTheFirstFailure)
 {
     fill({TestRow("http://site.test/")});
     auto fileLines = linesOf(save());
-    fileLines[12] = "Maxthreads:12";  // past the end of the connections list
+    fileLines[12] = "Maxthreads:12"; // past the end of the connections list
     loadedSettings.connectionsIndex = 2;
     loadedSettings.exclusions = {"kept"};
     EXPECT_EQ(load(join(fileLines)), 1);
-    EXPECT_EQ(loadedValues.pagesInSitemap, 1);  // taken before the failure
+    EXPECT_EQ(loadedValues.pagesInSitemap, 1); // taken before the failure
     EXPECT_EQ(loadedSettings.connectionsIndex, 2);
     EXPECT_EQ(loadedSettings.exclusions, (std::vector<std::string>{"kept"}));
 }
@@ -148,7 +151,7 @@ TEST_F(ReportTest, RowErrorsKeepTheRowsBeforeThem)
     fill({TestRow("http://site.test/1"), TestRow("http://site.test/2")});
     struct Case {
         const char* name;
-        int line;            // line to change, -1 for the count
+        int line; // line to change, -1 for the count
         const char* text;
         const char* message;
         int32_t kept;
@@ -170,7 +173,7 @@ TEST_F(ReportTest, RowErrorsKeepTheRowsBeforeThem)
         ASSERT_EQ(loaded.rowCount(), c.kept);
         ASSERT_EQ(loadedLines.size(), static_cast<size_t>(c.kept));
         EXPECT_EQ(loaded[c.kept - 1].url, "http://site.test/" + std::to_string(c.kept));
-        EXPECT_TRUE(loaded[c.kept].url.empty());  // the row being read is not left half-filled
+        EXPECT_TRUE(loaded[c.kept].url.empty()); // the row being read is not left half-filled
     }
 }
 
@@ -179,7 +182,7 @@ TEST_F(ReportTest, FileThatIsNotAReport)
     loadedValues.startUrl = "http://before.test/";
     std::vector<std::string> text(25, "just some text");
     EXPECT_EQ(load(join(text)), 0);
-    EXPECT_EQ(loadedValues.startUrl, "");  // 20 lines or more: an empty value, not a failure
+    EXPECT_EQ(loadedValues.startUrl, ""); // 20 lines or more: an empty value, not a failure
     EXPECT_TRUE(loadedLines.empty());
 
     loadedValues.startUrl = "http://before.test/";
@@ -215,10 +218,10 @@ TEST(FindReportValueTest, Lookup)
     EXPECT_EQ(findReportValue("USE FILTER:", lines), "-1");
     EXPECT_EQ(findReportValue("MaxLength", lines), "2000");
     EXPECT_EQ(findReportValue("start url", lines), "http://x.test/a:b");
-    EXPECT_EQ(findReportValue("row", lines), "");  // no colon
+    EXPECT_EQ(findReportValue("row", lines), ""); // no colon
     EXPECT_EQ(findReportValue("pagescount", lines), "");
 
-    lines.erase(lines.begin());  // 19 lines: a missing key fails the lookup
+    lines.erase(lines.begin()); // 19 lines: a missing key fails the lookup
     EXPECT_EQ(findReportValue("pagescount", lines), std::nullopt);
     EXPECT_EQ(findReportValue("filter", lines), "a<line>");
 }
@@ -234,10 +237,10 @@ TEST(ReportConversionTest, IntegersAndTruthValues)
         {"-1", -1, true},
         {"2147483647", 2147483647, true},
         {"-2147483648", -2147483647 - 1, true},
-        {"2147483648", std::nullopt, std::nullopt},  // out of range
+        {"2147483648", std::nullopt, std::nullopt}, // out of range
         {"", std::nullopt, std::nullopt},
         {"-", std::nullopt, std::nullopt},
-        {" 1", std::nullopt, std::nullopt},          // no blanks
+        {" 1", std::nullopt, std::nullopt}, // no blanks
         {"+1", std::nullopt, std::nullopt},
         {"TRUE", std::nullopt, true},
         {"false", std::nullopt, false},

@@ -25,7 +25,10 @@ protected:
         rows[2].leftOutReason = "Blocked by robots.txt";
     }
 
-    std::string saveReport() const { return buildReportText(rows, lines, ReportValues{"http://s.test/", 1}, ProjectSettings()); }
+    std::string saveReport() const
+    {
+        return buildReportText(rows, lines, ReportValues{"http://s.test/", 1}, ProjectSettings());
+    }
 
     static std::vector<std::string> linesOf(const std::string& text)
     {
@@ -70,13 +73,14 @@ TEST_F(RuleFiles, AReportWithFactsKeepsItsRowsAndTrailerWhereTheNineLineReaderLo
     EXPECT_EQ(old.startUrl, "http://s.test/");
     EXPECT_EQ(old.pagesCount, 1);
     ASSERT_EQ(old.rows.size(), 3u);
-    EXPECT_EQ(old.rows[1], (std::vector<std::string>{"http://s.test/hidden", "Hidden", "text/html", "200", "OK", "",
-                                                     "2023-02-01", "daily", "0.5"}));
+    EXPECT_EQ(old.rows[1],
+              (std::vector<std::string>{"http://s.test/hidden", "Hidden", "text/html", "200", "OK", "", "2023-02-01",
+                                        "daily", "0.5"}));
     EXPECT_EQ(old.rows[2][4], "Blocked by robots.txt");
 
     const std::vector<std::string_view> views(fileLines.begin(), fileLines.end());
-    const std::pair<const char*, const char*> trailer[] = {
-        {"maxthreads", "7"}, {"filter", ""}, {"Use filter:", "0"}, {"MaxLength", "2000"}, {"Use MaxLength:", "0"}};
+    const std::pair<const char*, const char*> trailer[]
+        = {{"maxthreads", "7"}, {"filter", ""}, {"Use filter:", "0"}, {"MaxLength", "2000"}, {"Use MaxLength:", "0"}};
     for (const auto& [key, value] : trailer) {
         SCOPED_TRACE(key);
         EXPECT_EQ(findReportValue(key, views), value);
@@ -116,8 +120,8 @@ TEST_F(RuleFiles, FactsFollowTheGridOrderAndOddFactLinesArePassedOver)
     std::vector<std::string> fileLines = linesOf(saveReport());
     EXPECT_EQ(fileLines[27], "1:left-out=Blocked by robots.txt") << "row numbers count the file's rows";
     // Facts a later program may add, and broken lines, leave the rest readable.
-    fileLines.insert(fileLines.begin() + 28, {"2:colour=blue", "x:left-out=bad number", "9:left-out=no such row",
-                                              "no colon or equals"});
+    fileLines.insert(fileLines.begin() + 28,
+                     {"2:colour=blue", "x:left-out=bad number", "9:left-out=no such row", "no colon or equals"});
     fileLines[27 + 3 + 4] = "Sitemap facts:7";
     std::string text;
     for (const std::string& line : fileLines)
@@ -159,13 +163,15 @@ TEST_F(RuleFiles, TheCsvHasATenthColumnOnlyWhenARowWasLeftOut)
                                      "\"Last Modified\",\"Change Frequency\",\"Priority\"";
     fill({TestRow("http://s.test/")});
     rows[0].serverLastModified = 20240305; // a server date alone leaves nothing out
-    EXPECT_EQ(buildCsvText(rows, lines), nineCaptions + "\r\n\"http://s.test/\",\"\",\"text/html\",\"200\",\"OK\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(buildCsvText(rows, lines),
+              nineCaptions + "\r\n\"http://s.test/\",\"\",\"text/html\",\"200\",\"OK\",\"\",\"\",\"\",\"\"\r\n");
 
     fillWithFacts();
     const std::vector<std::string> csvLines = linesOf(buildCsvText(rows, lines));
     ASSERT_EQ(csvLines.size(), 4u);
     EXPECT_EQ(csvLines[0], nineCaptions + ",\"Left out of sitemap\"");
-    EXPECT_EQ(csvLines[1], "\"http://s.test/\",\"Home\",\"text/html\",\"200\",\"OK\",\"\",\"2024-03-05\",\"daily\",\"0.5\",\"\"");
+    EXPECT_EQ(csvLines[1],
+              "\"http://s.test/\",\"Home\",\"text/html\",\"200\",\"OK\",\"\",\"2024-03-05\",\"daily\",\"0.5\",\"\"");
     EXPECT_EQ(csvLines[2].substr(csvLines[2].rfind(",\"")), ",\"noindex (robots meta tag)\"");
     EXPECT_EQ(csvLines[3].substr(csvLines[3].rfind(",\"")), ",\"Blocked by robots.txt\"");
 }
@@ -212,7 +218,8 @@ TEST_F(RuleFiles, TheServerDateIsStampedAndAppliedWhereARowHasOne)
     for (const Row& c : cases) {
         SCOPED_TRACE(c.fromServer);
         applyTagToRows(kTagLastMod, "2025-01-01", tags, rows, lines, selected, modified, c.fromServer);
-        EXPECT_EQ((std::vector<std::string>{rows[0].lastModified, rows[1].lastModified, rows[2].lastModified}), c.dates);
+        EXPECT_EQ((std::vector<std::string>{rows[0].lastModified, rows[1].lastModified, rows[2].lastModified}),
+                  c.dates);
     }
     EXPECT_EQ(rows[1].serverLastModified, 20240601) << "a date read from the header is kept as a fact";
     applyTagToRows(kTagPriority, "0.9", tags, rows, lines, selected, modified, true);

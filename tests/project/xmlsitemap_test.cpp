@@ -11,12 +11,11 @@
 
 namespace {
 
-constexpr std::string_view kXmlHead =
-    "<?xml version='1.0' encoding='UTF-8'?>\r\n"
-    "<urlset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-    "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
-    "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\"\r\n"
-    "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
+constexpr std::string_view kXmlHead = "<?xml version='1.0' encoding='UTF-8'?>\r\n"
+                                      "<urlset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
+                                      "         xsi:schemaLocation=\"http://www.sitemaps.org/schemas/sitemap/0.9 "
+                                      "http://www.sitemaps.org/schemas/sitemap/0.9/sitemap.xsd\"\r\n"
+                                      "         xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n";
 constexpr std::string_view kXmlTail = "\r\n</urlset>\r\n";
 
 class XmlSitemapTest : public RowsFixture {
@@ -60,8 +59,8 @@ std::optional<bool> validAgainstSchema(const std::string& file, const char* sche
     const std::filesystem::path schemas(TARNWICK_SCHEMA_DIR);
     if (!std::filesystem::exists(schemas / schema) || std::system("command -v xmllint >/dev/null 2>&1") != 0)
         return std::nullopt;
-    const std::string command =
-        "xmllint --noout --nonet --schema '" + (schemas / schema).string() + "' '" + file + "' 2>/dev/null";
+    const std::string command
+        = "xmllint --noout --nonet --schema '" + (schemas / schema).string() + "' '" + file + "' 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -182,8 +181,9 @@ TEST_F(XmlSitemapTest, SplitFilesAndTheirIndex)
 {
     fillPages(50001);
     const std::vector<std::string> written = write("site.xml");
-    ASSERT_EQ(written, (std::vector<std::string>{folder.file("site-1.xml"), folder.file("site-2.xml"),
-                                                 folder.file("site.xml")}));
+    ASSERT_EQ(
+        written,
+        (std::vector<std::string>{folder.file("site-1.xml"), folder.file("site-2.xml"), folder.file("site.xml")}));
     const std::string first = readBytes(folder.file("site-1.xml"));
     const std::string second = readBytes(folder.file("site-2.xml"));
     EXPECT_EQ(first.substr(0, kXmlHead.size()), kXmlHead);
@@ -241,8 +241,9 @@ TEST_F(XmlSitemapTest, GzipRoundTrip)
 
     const SitemapLimits threePerFile{3, 52428800};
     const std::vector<std::string> written = write("big.XML.GZ", threePerFile);
-    ASSERT_EQ(written, (std::vector<std::string>{folder.file("big-1.XML.GZ"), folder.file("big-2.XML.GZ"),
-                                                 folder.file("big-3.XML.GZ"), folder.file("big.XML.GZ")}));
+    ASSERT_EQ(written,
+              (std::vector<std::string>{folder.file("big-1.XML.GZ"), folder.file("big-2.XML.GZ"),
+                                        folder.file("big-3.XML.GZ"), folder.file("big.XML.GZ")}));
     std::string entries;
     for (size_t i = 0; i < 3; ++i) {
         const std::string part = gunzip(written[i]);
@@ -294,10 +295,10 @@ TEST(SitemapNames, BaseUrls)
         {"https://www.s.test", "https://www.s.test/"},
         {"http://s.test:8080/maps", "http://s.test:8080/maps/"},
         {" HTTPS://s.test/maps/ ", "HTTPS://s.test/maps/"},
-        {"ftp://s.test/", std::nullopt},            // not http or https
-        {"s.test/maps/", std::nullopt},             // not absolute
-        {"https:///maps/", std::nullopt},           // no host
-        {"https://s.test/?x", std::nullopt},        // a query has no place in a folder
+        {"ftp://s.test/", std::nullopt},     // not http or https
+        {"s.test/maps/", std::nullopt},      // not absolute
+        {"https:///maps/", std::nullopt},    // no host
+        {"https://s.test/?x", std::nullopt}, // a query has no place in a folder
         {"https://s.test/a b/", std::nullopt},
         {"", std::nullopt},
     };

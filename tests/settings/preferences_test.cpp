@@ -93,8 +93,9 @@ TEST(SitemapRulesPreferences, RulesThatAreOnAreKeptAndRulesThatAreOffLeaveNoTrac
 TEST(SitemapRulesPreferences, ValuesAreReadLikeEveryOtherBoolean)
 {
     TempFolder folder;
-    folder.write("preferences.dat", "sitemap.robots=True\r\nsitemap.skip-noindex=0\r\nsitemap.skip-noncanonical=7\r\n"
-                                    "sitemap.lastmod-from-server=maybe\r\n");
+    folder.write("preferences.dat",
+                 "sitemap.robots=True\r\nsitemap.skip-noindex=0\r\nsitemap.skip-noncanonical=7\r\n"
+                 "sitemap.lastmod-from-server=maybe\r\n");
     const SitemapRules rules = readSitemapRules(Preferences::load(folder.path()));
     EXPECT_TRUE(rules.obeyRobots);
     EXPECT_FALSE(rules.skipNoindex);

@@ -6,9 +6,21 @@ namespace {
 
 TEST(ProjectSettings, PresetTableNamesAndCrawlerTexts)
 {
-    const std::string_view names[] = {"Mozilla/3.0 (compatible)", "Google", "Google Bot", "Bing", "Opera Windows",
-                                      "Opera Linux", "Safari", "IE11", "IE10", "IE9", "IE8", "Firefox", "Chrome",
-                                      "YandexBot", "YahooBot"};
+    const std::string_view names[] = {"Mozilla/3.0 (compatible)",
+                                      "Google",
+                                      "Google Bot",
+                                      "Bing",
+                                      "Opera Windows",
+                                      "Opera Linux",
+                                      "Safari",
+                                      "IE11",
+                                      "IE10",
+                                      "IE9",
+                                      "IE8",
+                                      "Firefox",
+                                      "Chrome",
+                                      "YandexBot",
+                                      "YahooBot"};
     ASSERT_EQ(std::size(names), kUserAgentPresets.size());
     for (size_t i = 0; i < kUserAgentPresets.size(); ++i)
         EXPECT_EQ(kUserAgentPresets[i].name, names[i]) << "entry " << i;
@@ -48,7 +60,8 @@ TEST(ProjectSettings, SummaryText)
 {
     EXPECT_EQ(settingsSummary(40, "1.0", 180, "A; B"),
               "Using 40 streams; HTTP version: 1.0; Timeout: 180sec; User Agent: A; B; ");
-    EXPECT_EQ(settingsSummary(20, "1.1", 30, ""), "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: ; ");
+    EXPECT_EQ(settingsSummary(20, "1.1", 30, ""),
+              "Using 20 streams; HTTP version: 1.1; Timeout: 30sec; User Agent: ; ");
 }
 
 // A report or a hand-edited model may carry any position; the working values never index past

@@ -113,8 +113,9 @@ TEST_F(SettingsFilesTest, ChangedValuesSurviveOkAndLoad)
     EXPECT_EQ(loaded.customUserAgent, "Kept while off");
     EXPECT_EQ(loaded.maxRedirections, 100);
     EXPECT_EQ(loaded.timeoutSeconds, 180);
-    EXPECT_EQ(loaded.summary(), "Using 1 streams; HTTP version: 1.0; Timeout: 180sec; User Agent: "
-                                "Mozilla/5.0 (Windows; U; MSIE 9.0; WIndows NT 9.0; en-US)); ");
+    EXPECT_EQ(loaded.summary(),
+              "Using 1 streams; HTTP version: 1.0; Timeout: 180sec; User Agent: "
+              "Mozilla/5.0 (Windows; U; MSIE 9.0; WIndows NT 9.0; en-US)); ");
 }
 
 TEST_F(SettingsFilesTest, LineBreaksInCustomTextCannotSplitTheFile)
@@ -174,21 +175,21 @@ TEST_F(SettingsFilesTest, MalformedSettingsFileFallsBackLineByLine)
         {"three lines: the rest default", "0\r\n0\r\n9\r\n", 1, "1.0", 9, true, "Tarnwick v1.3", 0, 10, 30},
         {"words where numbers belong", "many\r\nfast\r\n3\r\nmaybe\r\nUA\r\nx\r\nten\r\n3O\r\n", 20, "1.1", 3, true,
          "UA", 0, 10, 30},
-        {"out of range above", "12\r\n2\r\n15\r\n0\r\nUA\r\n0\r\n101\r\n181\r\n", 40, "1.1", 14, false, "UA", 0,
-         100, 180},
+        {"out of range above", "12\r\n2\r\n15\r\n0\r\nUA\r\n0\r\n101\r\n181\r\n", 40, "1.1", 14, false, "UA", 0, 100,
+         180},
         {"out of range below", "-1\r\n-1\r\n-1\r\n0\r\nUA\r\n0\r\n0\r\n-5\r\n", 1, "1.0", 0, false, "UA", 0, 1, 1},
-        {"number too big for an int", "99999999999\r\n1\r\n1\r\n0\r\nUA\r\n99999999999\r\n10\r\n30\r\n", 20, "1.1",
-         1, false, "UA", 0, 10, 30},
+        {"number too big for an int", "99999999999\r\n1\r\n1\r\n0\r\nUA\r\n99999999999\r\n10\r\n30\r\n", 20, "1.1", 1,
+         false, "UA", 0, 10, 30},
         {"CR-only line ends", "4\r0\r5\r0\rUA\r0\r7\r20\r", 5, "1.0", 5, false, "UA", 0, 7, 20},
         {"LF-only line ends, no final end", "4\n0\n5\nTrue\nUA\n3\n7\n20", 5, "1.0", 5, true, "UA", 3, 7, 20},
-        {"booleans as words and integers", "7\r\n1\r\n1\r\nfalse\r\nUA\r\n0\r\n10\r\n30\r\n", 20, "1.1", 1, false,
-         "UA", 0, 10, 30},
-        {"blanks around numbers", " 8 \r\n\t1\r\n+2\r\n 5 \r\n UA \r\n0\r\n10\r\n30\r\n", 25, "1.1", 2, true, " UA ",
+        {"booleans as words and integers", "7\r\n1\r\n1\r\nfalse\r\nUA\r\n0\r\n10\r\n30\r\n", 20, "1.1", 1, false, "UA",
          0, 10, 30},
+        {"blanks around numbers", " 8 \r\n\t1\r\n+2\r\n 5 \r\n UA \r\n0\r\n10\r\n30\r\n", 25, "1.1", 2, true, " UA ", 0,
+         10, 30},
         {"empty custom text: custom off", "7\r\n1\r\n6\r\n-1\r\n\r\n0\r\n10\r\n30\r\n", 20, "1.1", 6, false,
          "Tarnwick v1.3", 0, 10, 30},
-        {"extra lines ignored", "7\r\n1\r\n1\r\n0\r\nUA\r\n0\r\n10\r\n30\r\nmore\r\n", 20, "1.1", 1, false, "UA", 0,
-         10, 30},
+        {"extra lines ignored", "7\r\n1\r\n1\r\n0\r\nUA\r\n0\r\n10\r\n30\r\nmore\r\n", 20, "1.1", 1, false, "UA", 0, 10,
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,11 +317,10 @@ TEST(SettingsValues, BooleansAndIntegers)
         std::string_view text;
         std::optional<bool> value;
     } const bools[] = {
-        {"-1", true}, {"0", false}, {"1", true}, {"42", true}, {"True", true}, {"FALSE", false},
-        {"tRuE", true}, {" 0 ", false},
-        {"", std::nullopt},     // nothing is not a boolean
-        {"yes", std::nullopt},  // only the two words count
-        {"1.0", std::nullopt},  // not an integer
+        {"-1", true},           {"0", false},   {"1", true},    {"42", true},       {"True", true},
+        {"FALSE", false},       {"tRuE", true}, {" 0 ", false}, {"", std::nullopt}, // nothing is not a boolean
+        {"yes", std::nullopt},                                                      // only the two words count
+        {"1.0", std::nullopt},                                                      // not an integer
         {"Truth", std::nullopt} // a word that merely starts like one
     };
     for (const BoolCase& c : bools) {
@@ -334,7 +334,11 @@ TEST(SettingsValues, BooleansAndIntegers)
         std::string_view text;
         std::optional<int> value;
     } const ints[] = {
-        {"0", 0}, {"-2147483648", -2147483647 - 1}, {"2147483647", 2147483647}, {"+5", 5}, {"\t12 ", 12},
+        {"0", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483647", 2147483647},
+        {"+5", 5},
+        {"\t12 ", 12},
         {"2147483648", std::nullopt}, // does not fit
         {"12a", std::nullopt},        // trailing rubbish
         {"- 1", std::nullopt},        // sign apart from its digits

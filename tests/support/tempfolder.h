@@ -44,8 +44,8 @@ public:
     // Names in the folder, to show that nothing but the expected files was left behind.
     size_t entryCount() const
     {
-        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_path),
-                                                 std::filesystem::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(std::filesystem::directory_iterator(m_path), std::filesystem::directory_iterator()));
     }
 
 private:

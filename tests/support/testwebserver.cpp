@@ -37,8 +37,8 @@ struct CertificateFiles {
         cert = (dir / "cert.pem").string();
         key = (dir / "key.pem").string();
         const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-                                    " -days 2 -subj /CN=127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                                    "' >/dev/null 2>&1";
+                                    " -days 2 -subj /CN=127.0.0.1 -keyout '"
+            + key + "' -out '" + cert + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("the openssl command could not make a test certificate");
     }
@@ -113,7 +113,8 @@ struct TestWebServer::Connection {
     }
 };
 
-TestWebServer::TestWebServer(Scheme scheme) : m_scheme(scheme)
+TestWebServer::TestWebServer(Scheme scheme)
+    : m_scheme(scheme)
 {
     // A client that hangs up while TLS writes would otherwise kill the test process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -122,8 +123,8 @@ TestWebServer::TestWebServer(Scheme scheme) : m_scheme(scheme)
         const CertificateFiles& files = certificate();
         m_tls = std::make_unique<Tls>();
         m_tls->ctx = SSL_CTX_new(TLS_server_method());
-        if (!m_tls->ctx || SSL_CTX_use_certificate_file(m_tls->ctx, files.cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
-            SSL_CTX_use_PrivateKey_file(m_tls->ctx, files.key.c_str(), SSL_FILETYPE_PEM) != 1)
+        if (!m_tls->ctx || SSL_CTX_use_certificate_file(m_tls->ctx, files.cert.c_str(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_use_PrivateKey_file(m_tls->ctx, files.key.c_str(), SSL_FILETYPE_PEM) != 1)
             throw std::runtime_error("cannot load the test certificate");
     }
 
@@ -135,9 +136,8 @@ TestWebServer::TestWebServer(Scheme scheme) : m_scheme(scheme)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 64) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listenFd, 64) != 0
+        || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(m_listenFd);
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
@@ -176,8 +176,8 @@ TestWebServer::~TestWebServer()
 
 std::string TestWebServer::url(std::string_view path) const
 {
-    return std::string(m_scheme == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) +
-           std::string(path);
+    return std::string(m_scheme == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port)
+        + std::string(path);
 }
 
 void TestWebServer::setReply(const std::string& target, TestReply reply)
@@ -186,8 +186,8 @@ void TestWebServer::setReply(const std::string& target, TestReply reply)
     m_replies[target] = std::move(reply);
 }
 
-void TestWebServer::setPage(const std::string& target, std::string_view body, std::string_view contentType,
-                            int status, const std::vector<std::string>& extraHeaderLines)
+void TestWebServer::setPage(const std::string& target, std::string_view body, std::string_view contentType, int status,
+                            const std::vector<std::string>& extraHeaderLines)
 {
     std::vector<std::string> lines;
     if (!contentType.empty())
@@ -198,8 +198,9 @@ void TestWebServer::setPage(const std::string& target, std::string_view body, st
 
 void TestWebServer::setRedirect(const std::string& target, std::string_view location, int status)
 {
-    setReply(target, TestReply{response(status, reasonFor(status),
-                                         {"Location: " + std::string(location), "Content-Type: text/html"}, "")});
+    setReply(target,
+             TestReply{response(status, reasonFor(status),
+                                {"Location: " + std::string(location), "Content-Type: text/html"}, "")});
 }
 
 void TestWebServer::setLegacyTlsOnly()
@@ -208,9 +209,9 @@ void TestWebServer::setLegacyTlsOnly()
         throw std::logic_error("legacy TLS needs an Https server");
     std::lock_guard lock(m_mutex);
     SSL_CTX_set_security_level(m_tls->ctx, 0);
-    if (SSL_CTX_set_min_proto_version(m_tls->ctx, TLS1_VERSION) != 1 ||
-        SSL_CTX_set_max_proto_version(m_tls->ctx, TLS1_VERSION) != 1 ||
-        SSL_CTX_set_cipher_list(m_tls->ctx, "ALL:@SECLEVEL=0") != 1)
+    if (SSL_CTX_set_min_proto_version(m_tls->ctx, TLS1_VERSION) != 1
+        || SSL_CTX_set_max_proto_version(m_tls->ctx, TLS1_VERSION) != 1
+        || SSL_CTX_set_cipher_list(m_tls->ctx, "ALL:@SECLEVEL=0") != 1)
         throw std::runtime_error("the TLS library refuses TLS 1.0");
 }
 
@@ -370,8 +371,8 @@ void TestWebServer::serve(Connection& c, std::size_t record)
     const auto firstBlank = requestLine.find(' ');
     const auto secondBlank = requestLine.find(' ', firstBlank == std::string::npos ? 0 : firstBlank + 1);
     const std::string target = firstBlank == std::string::npos
-                                   ? std::string()
-                                   : requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+        ? std::string()
+        : requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
     const TestReply reply = replyFor(target);
     update(record, [&](TestRequestRecord& r) {
         r.request = request;
@@ -411,8 +412,7 @@ void TestWebServer::serve(Connection& c, std::size_t record)
     }
     if (reply.keepOpen && !peerClosed) {
         // Hold the line until the client gives up (or the server stops).
-        while (c.receive(buffer, sizeof buffer) > 0) {
-        }
+        while (c.receive(buffer, sizeof buffer) > 0) {}
     }
     finish();
 }

@@ -19,21 +19,21 @@
 
 // What the server does for one request, after it has read the request header.
 struct TestReply {
-    std::string bytes;          // sent exactly as they are
-    std::size_t chunkSize = 0;  // 0: everything in one go; otherwise pieces of this size...
-    int chunkDelayMs = 0;       // ...with this pause before every piece after the first
-    int delayMs = 0;            // pause before the first byte
-    bool keepOpen = false;      // after sending, hold the connection until the client closes it
+    std::string bytes;         // sent exactly as they are
+    std::size_t chunkSize = 0; // 0: everything in one go; otherwise pieces of this size...
+    int chunkDelayMs = 0;      // ...with this pause before every piece after the first
+    int delayMs = 0;           // pause before the first byte
+    bool keepOpen = false;     // after sending, hold the connection until the client closes it
 };
 
 // One connection as the server saw it.
 struct TestRequestRecord {
-    std::string request;        // raw bytes received, up to and including the empty line
-    std::string target;         // the request target of the request line ("/a?b")
+    std::string request; // raw bytes received, up to and including the empty line
+    std::string target;  // the request target of the request line ("/a?b")
     std::size_t bytesToSend = 0;
-    std::size_t bytesSent = 0;  // reply bytes the server got out
-    bool peerClosed = false;    // sending stopped because the client had closed the connection
-    bool finished = false;      // the server is done with the connection
+    std::size_t bytesSent = 0; // reply bytes the server got out
+    bool peerClosed = false;   // sending stopped because the client had closed the connection
+    bool finished = false;     // the server is done with the connection
 };
 
 class TestWebServer {

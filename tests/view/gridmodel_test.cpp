@@ -20,7 +20,11 @@ constexpr int kReason = static_cast<int>(GridColumn::Reason);
 
 struct TestRow {
     TestRow(std::string u, int32_t s = 200, std::string t = "text/html", std::string ti = {})
-        : url(std::move(u)), status(s), type(std::move(t)), title(std::move(ti)) {}
+        : url(std::move(u))
+        , status(s)
+        , type(std::move(t))
+        , title(std::move(ti))
+    {}
     std::string url;
     int32_t status;
     std::string type;
@@ -30,7 +34,9 @@ struct TestRow {
 // A row table and a grid showing every row in table order.
 class GridFixture : public ::testing::Test {
 protected:
-    GridFixture() : grid(rows) {}
+    GridFixture()
+        : grid(rows)
+    {}
 
     void load(const std::vector<TestRow>& testRows)
     {
@@ -69,8 +75,9 @@ TEST(GridColumnsTest, CaptionsRulesAndSamples)
 {
     const std::vector<GridColumnInfo> columns = buildGridColumns();
     ASSERT_EQ(columns.size(), 10u);
-    const char* captions[] = {"URL", "Page Title", "Type", "Status", "Reason", "Redirected to",
-                              "Last Modified", "Change Frequency", "Priority", "Left out of sitemap"};
+    const char* captions[] = {"URL",      "Page Title",         "Type",          "Status",
+                              "Reason",   "Redirected to",      "Last Modified", "Change Frequency",
+                              "Priority", "Left out of sitemap"};
     for (size_t i = 0; i < columns.size(); ++i) {
         SCOPED_TRACE(captions[i]);
         EXPECT_EQ(columns[i].caption, captions[i]);
@@ -134,7 +141,8 @@ TEST_F(GridFixture, Colours)
         CellColour status_, reason, typeCell;
     } cases[] = {
         {"timeout", 0, "", CellColour::Red, CellColour::Red, CellColour::Blue},
-        {"upper-case text page", 200, "TEXT/HTML", CellColour::WindowText, CellColour::WindowText, CellColour::WindowText},
+        {"upper-case text page", 200, "TEXT/HTML", CellColour::WindowText, CellColour::WindowText,
+         CellColour::WindowText},
         {"image", 200, "image/png", CellColour::WindowText, CellColour::WindowText, CellColour::Blue},
         {"empty type", 200, "", CellColour::WindowText, CellColour::WindowText, CellColour::Blue},
         {"not found page", 404, "text/html", CellColour::Red, CellColour::Red, CellColour::WindowText},
@@ -186,7 +194,8 @@ TEST_F(GridFixture, HeaderClicksFollowTheSortState)
     grid.addLine(rows.commitAppend());
     EXPECT_EQ(urlsInOrder().back(), "http://0/");
     grid.clickHeader(kUrl);
-    EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/", "http://0/"}));
+    EXPECT_EQ(urlsInOrder(),
+              (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/", "http://0/"}));
 }
 
 TEST_F(GridFixture, FirstClickOnUrlSortsAscending)
@@ -204,11 +213,11 @@ TEST_F(GridFixture, TextComparisonFoldsOnlyAsciiLetters)
         int sign;
     } cases[] = {
         {"http://x/A", "http://x/a", 0},
-        {"http://x/_", "http://x/z", 1},  // '_' (95) against 'Z' (90)
+        {"http://x/_", "http://x/z", 1}, // '_' (95) against 'Z' (90)
         {"http://x/_", "http://x/9", 1},
         {"abc", "abcd", -1},
-        {"\xE9", "\xC9", 1},             // accented letters are not folded
-        {"\x80", "a", 1},                // bytes compare unsigned
+        {"\xE9", "\xC9", 1}, // accented letters are not folded
+        {"\x80", "a", 1},    // bytes compare unsigned
         {"", "", 0},
     };
     for (const Case& c : cases) {
@@ -226,14 +235,14 @@ TEST_F(GridFixture, TextComparisonFoldsOnlyAsciiLetters)
 TEST_F(GridFixture, SortIsStableAndCarriesSelectionAndFocus)
 {
     load({{"http://x/B"}, {"http://x/a"}, {"http://x/b"}, {"http://x/A"}});
-    grid.setSelected(2, true);  // "b"
-    grid.setFocusedLine(3);     // "A"
+    grid.setSelected(2, true); // "b"
+    grid.setFocusedLine(3);    // "A"
     grid.clickHeader(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/a", "http://x/A", "http://x/B", "http://x/b"}));
     EXPECT_EQ(grid.selectedCount(), 1);
     EXPECT_TRUE(grid.isSelected(3));
     EXPECT_EQ(grid.focusedLine(), 1);
-    grid.clickHeader(kUrl);  // descending keeps equal lines in their order too
+    grid.clickHeader(kUrl); // descending keeps equal lines in their order too
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/B", "http://x/b", "http://x/a", "http://x/A"}));
 }
 
@@ -242,7 +251,7 @@ TEST_F(GridFixture, SortIsStableAndCarriesSelectionAndFocus)
 TEST_F(GridFixture, KeySortAgreesWithCompareNodes)
 {
     std::mt19937 random(7);
-    const std::string alphabet("aAbB_9/\x80\0", 9);  // NUL must not pass for the end of a text
+    const std::string alphabet("aAbB_9/\x80\0", 9); // NUL must not pass for the end of a text
     struct Variant {
         const char* name;
         std::string prefix;
@@ -278,7 +287,9 @@ TEST_F(GridFixture, KeySortAgreesWithCompareNodes)
                 });
                 grid.sortLines(column, ascending);
                 for (size_t i = 0; i < expected.size(); ++i)
-                    ASSERT_EQ(grid.rowOf(static_cast<int>(i)), rows.rowCount() - static_cast<int32_t>(testRows.size()) + expected[i]) << i;
+                    ASSERT_EQ(grid.rowOf(static_cast<int>(i)),
+                              rows.rowCount() - static_cast<int32_t>(testRows.size()) + expected[i])
+                        << i;
             }
         }
     }
