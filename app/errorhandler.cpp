@@ -1,5 +1,7 @@
 #include "app/errorhandler.h"
 
+#include "base/version.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -24,7 +26,7 @@ void ErrorHandler::showError(const std::string& text)
     if (sink())
         sink()(text);
     else {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarnwick"),
+        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kApplicationTitle),
                         QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok,
                         QApplication::activeWindow());
         box.exec();

@@ -5,6 +5,7 @@
 #include "app/programicon.h"
 #include "app/startuparguments.h"
 #include "app/tarnwickapplication.h"
+#include "base/version.h"
 #include "crawl/curlclient.h"
 #include "settings/programfolder.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char* argv[])
     }
 
     TarnwickApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
     QApplication::setWindowIcon(programIcon());

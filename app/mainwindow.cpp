@@ -210,12 +210,14 @@ QWidget* MainWindow::buildCentral()
     layout->addLayout(body, 1);
 
     // Start/Abort; startOrAbortScan of the controller, behind the unsaved-changes prompt.
-    connect(m_crawler->startButton(), &QPushButton::clicked, this, [this] { guarded([this] { startClick(); }); });
-    connect(m_crawler->startUrl(), &QLineEdit::returnPressed, this, [this] { guarded([this] { startClick(); }); });
+    connect(m_crawler->startButton(), &QPushButton::clicked, this, [this] { guarded([this] { startOrAbortScan(); }); });
+    connect(m_crawler->startUrl(), &QLineEdit::returnPressed, this,
+            [this] { guarded([this] { startOrAbortScan(); }); });
     // The "Active URLs" list.
     connect(m_activeUrlsButton, &QPushButton::clicked, this,
             [this] { guarded([this] { m_controller->status().listActiveUrls(); }); });
-    connect(m_gridWidget, &ResultGridWidget::clickAction, this, [this] { guarded([this] { refreshRawHeader(); }); });
+    connect(m_gridWidget, &ResultGridWidget::focusOrSelectionChanged, this,
+            [this] { guarded([this] { refreshRawHeader(); }); });
     return central;
 }
 
@@ -434,7 +436,7 @@ void MainWindow::showAboutWindow()
     m_about->exec();
 }
 
-void MainWindow::startClick()
+void MainWindow::startOrAbortScan()
 {
     m_controller->startOrAbortScan();
 }

@@ -136,7 +136,7 @@ private:
     // Saves the settings and ends the process.
     void saveSettingsAndExit();
     // Start/Abort button: an unsaved project prompts before a scan replaces it.
-    void startClick();
+    void startOrAbortScan();
     // The raw-header window follows the focused line.
     void refreshRawHeader();
     void applyUrlTag(std::string_view tagName, const std::string& value);

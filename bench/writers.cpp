@@ -118,8 +118,8 @@ int main(int argc, char** argv)
     for (const auto& path : {xmlPath, reportPath, csvPath})
         std::printf("  %s: %.1f MB\n", path.c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e6);
 
-    figures.push_back(timed("sort by URL", 1, [&] { grid.clickHeader(static_cast<int>(GridColumn::Url)); }));
-    figures.push_back(timed("sort by Status", 1, [&] { grid.clickHeader(static_cast<int>(GridColumn::Status)); }));
+    figures.push_back(timed("sort by URL", 1, [&] { grid.sortByColumn(static_cast<int>(GridColumn::Url)); }));
+    figures.push_back(timed("sort by Status", 1, [&] { grid.sortByColumn(static_cast<int>(GridColumn::Status)); }));
 
     // The reader replaces the table it is given, as opening a report does.
     ReportValues loadedValues;

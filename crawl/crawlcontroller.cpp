@@ -48,7 +48,7 @@ CrawlController::~CrawlController()
     // Clients still running must not report into a controller that is going away.
     for (ConnectionSlot& slot : m_data.slots)
         slot.client.reset();
-    m_retired.clear();
+    m_retiredClients.clear();
 }
 
 void CrawlController::setWorkingSettings(const WorkingSettings& working)
@@ -222,7 +222,7 @@ void CrawlController::fillFreeSlots()
 void CrawlController::startRequest(int slotNumber, const std::string& url)
 {
     ConnectionSlot& slot = m_data.slot(slotNumber);
-    retireClient(std::move(slot.client));
+    m_retiredClients.retire(std::move(slot.client));
     HttpRequestSettings settings;
     settings.url = url;
     settings.userAgent = m_data.userAgent;
@@ -239,26 +239,6 @@ void CrawlController::startRequest(int slotNumber, const std::string& url)
     slot.url = url;
     slot.startTick = now();
     slot.client->startGet();
-}
-
-void CrawlController::retireClient(std::unique_ptr<HttpClient> client)
-{
-    if (!client)
-        return;
-    // The replaced client may be the one whose event is running right now (a completion that
-    // dispatches onto its own slot), so it is destroyed only after the event has returned.
-    m_retired.push_back(std::move(client));
-    if (m_retireScheduled)
-        return;
-    m_retireScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_retireScheduled = false;
-            std::vector<std::unique_ptr<HttpClient>> dying;
-            dying.swap(m_retired);
-        },
-        Qt::QueuedConnection);
 }
 
 int CrawlController::slotNumberOf(const HttpClient& client) const

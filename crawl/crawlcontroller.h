@@ -16,6 +16,7 @@
 #include "crawl/httpclient.h"
 #include "crawl/httpexchange.h"
 #include "crawl/pagereader.h"
+#include "crawl/retiredclients.h"
 #include "crawl/robotsgate.h"
 #include "settings/projectsettings.h"
 
@@ -105,7 +106,6 @@ private:
     // Entries whose robots.txt has been read go back into the queue and are dispatched.
     void takeBackFromRobotsGate(std::vector<std::string> entries);
     void finishScan();
-    void retireClient(std::unique_ptr<HttpClient> client);
 
     CrawlScreen& m_screen;
     HttpClientFactory& m_factory;
@@ -120,6 +120,5 @@ private:
     QTimer m_abortAndContinueTimer;
     bool m_scanning = false;
     // Replaced clients die on the next turn of the event loop, never inside their own event.
-    std::vector<std::unique_ptr<HttpClient>> m_retired;
-    bool m_retireScheduled = false;
+    RetiredClients m_retiredClients;
 };

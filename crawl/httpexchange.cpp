@@ -17,7 +17,7 @@ bool isText(const std::string& contentType)
 
 } // namespace
 
-HttpExchange::HttpExchange(CrawlData& data, CrawlScreen& screen, AdmitUrl admitUrl)
+HttpExchange::HttpExchange(CrawlData& data, CrawlScreen& screen, DiscoveredUrlSink admitUrl)
     : m_data(data)
     , m_screen(screen)
     , m_admitUrl(std::move(admitUrl))

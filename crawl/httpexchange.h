@@ -11,6 +11,7 @@
 #include "crawl/crawldata.h"
 #include "crawl/crawlscreen.h"
 #include "crawl/httpclient.h"
+#include "crawl/linkscope.h"
 #include "crawl/row.h"
 #include "settings/projectsettings.h"
 
@@ -28,11 +29,10 @@ inline constexpr std::string_view kOriginalUrl = "Original URL";
 
 class HttpExchange {
 public:
-    using AdmitUrl = std::function<void(const std::string& url)>;
     using RowTagStamp = std::function<void(ResultRow& row)>;
 
     // `admitUrl` offers a redirect target to the queue.
-    HttpExchange(CrawlData& data, CrawlScreen& screen, AdmitUrl admitUrl);
+    HttpExchange(CrawlData& data, CrawlScreen& screen, DiscoveredUrlSink admitUrl);
 
     // Writes the sitemap tags of a row as it is appended; rows keep empty tags without it.
     void setRowTagStamp(RowTagStamp stamp) { m_stampRowTags = std::move(stamp); }
@@ -69,7 +69,7 @@ private:
 
     CrawlData& m_data;
     CrawlScreen& m_screen;
-    AdmitUrl m_admitUrl;
+    DiscoveredUrlSink m_admitUrl;
     RowTagStamp m_stampRowTags;
     const ProjectSettings* m_settings = nullptr;
 };

@@ -1,10 +1,15 @@
 // The scope rules of a crawl: which discovered URLs may enter the queue.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 struct CrawlData;
+
+// Where the page reader and the HTTP exchange hand the URLs they find (links, redirect targets,
+// canonical URLs): the controller's one door into the queue.
+using DiscoveredUrlSink = std::function<void(const std::string& url)>;
 
 // Offers one absolute URL to the queue: blanks become "%20"; the host must equal the start
 // host once the first "www." is removed from each (exact case); the URL must be neither seen

@@ -146,7 +146,7 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     return title;
 }
 
-PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, AdmitUrl admitUrl)
+PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink admitUrl)
     : m_data(data)
     , m_settings(settings)
     , m_admitUrl(std::move(admitUrl))

@@ -10,6 +10,7 @@
 
 #include "crawl/connectionslot.h"
 #include "crawl/crawldata.h"
+#include "crawl/linkscope.h"
 #include "crawl/pagesignals.h"
 #include "settings/projectsettings.h"
 
@@ -49,10 +50,8 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
 
 class PageReader {
 public:
-    using AdmitUrl = std::function<void(const std::string& url)>;
-
     // Gives every slot of `data` its own tokenizer, whose events come to this reader.
-    PageReader(CrawlData& data, const ProjectSettings& settings, AdmitUrl admitUrl);
+    PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink admitUrl);
     PageReader(const PageReader&) = delete;
     PageReader& operator=(const PageReader&) = delete;
 
@@ -70,7 +69,7 @@ private:
 
     CrawlData& m_data;
     const ProjectSettings& m_settings; // read at every link and tag: filters and rules apply live
-    AdmitUrl m_admitUrl;
+    DiscoveredUrlSink m_admitUrl;
     uint64_t m_currentScan = 0;
     int m_linksSinceYield = 0;
 };

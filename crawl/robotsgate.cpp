@@ -34,7 +34,7 @@ RobotsGate::~RobotsGate()
 {
     // Clients still running must not report into a gate that is going away.
     m_fetches.clear();
-    m_retired.clear();
+    m_retiredClients.clear();
 }
 
 void RobotsGate::startNewScan(bool enabled, const std::string& userAgent, const std::string& httpVersion)
@@ -74,7 +74,7 @@ RobotsGate::Verdict RobotsGate::check(const std::string& url, const std::string&
 
 void RobotsGate::request(Fetch& fetch, const std::string& url)
 {
-    retire(std::move(fetch.client));
+    m_retiredClients.retire(std::move(fetch.client));
     fetch.body.clear();
     fetch.location.clear();
     fetch.attempt = ++m_attempts;
@@ -143,7 +143,7 @@ void RobotsGate::settle(const std::string& origin, RobotsRules rules)
         return;
     std::unique_ptr<Fetch> fetch = std::move(found->second);
     m_fetches.erase(found);
-    retire(std::move(fetch->client));
+    m_retiredClients.retire(std::move(fetch->client));
     m_known[origin] = std::move(rules);
     // The crawl may ask about other URLs while it takes these back; this fetch is done by now.
     if (m_release)
@@ -156,27 +156,9 @@ std::vector<std::string> RobotsGate::abort()
     for (auto& [origin, fetch] : m_fetches) {
         if (fetch->client)
             fetch->client->abort();
-        retire(std::move(fetch->client));
+        m_retiredClients.retire(std::move(fetch->client));
         held.insert(held.end(), fetch->held.begin(), fetch->held.end());
     }
     m_fetches.clear();
     return held;
-}
-
-void RobotsGate::retire(std::unique_ptr<HttpClient> client)
-{
-    if (!client)
-        return;
-    m_retired.push_back(std::move(client));
-    if (m_retireScheduled)
-        return;
-    m_retireScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_retireScheduled = false;
-            std::vector<std::unique_ptr<HttpClient>> dying;
-            dying.swap(m_retired);
-        },
-        Qt::QueuedConnection);
 }

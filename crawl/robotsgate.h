@@ -11,6 +11,7 @@
 #pragma once
 
 #include "crawl/httpclient.h"
+#include "crawl/retiredclients.h"
 #include "crawl/robotstxt.h"
 #include "settings/projectsettings.h"
 
@@ -75,7 +76,6 @@ private:
     // The robots.txt of the fetch's origin is settled: its entries go back to the crawl.
     void settle(const std::string& origin, RobotsRules rules);
     Fetch* fetchOf(const HttpClient& client);
-    void retire(std::unique_ptr<HttpClient> client);
 
     HttpClientFactory& m_factory;
     const ProjectSettings& m_settings; // the time-out is read live
@@ -89,8 +89,7 @@ private:
     std::map<std::string, std::unique_ptr<Fetch>> m_fetches;
     // Finished or dropped clients die on the next turn of the event loop, never inside their
     // own event.
-    std::vector<std::unique_ptr<HttpClient>> m_retired;
-    bool m_retireScheduled = false;
+    RetiredClients m_retiredClients;
 };
 
 // How a robots.txt reply is obeyed: its status and, for 2xx, its body. `replied` is false when

@@ -129,9 +129,9 @@ SettingsDialog::SettingsDialog(ProjectSettings& settings, QWidget* parent)
     setMinimumWidth(520);
     outer->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
 
-    connect(m_preset, &QComboBox::currentIndexChanged, this, &SettingsDialog::presetChange);
-    connect(m_ok, &QPushButton::clicked, this, &SettingsDialog::okClick);
-    connect(m_cancel, &QPushButton::clicked, this, &SettingsDialog::cancelClick);
+    connect(m_preset, &QComboBox::currentIndexChanged, this, &SettingsDialog::showPresetUserAgent);
+    connect(m_ok, &QPushButton::clicked, this, &SettingsDialog::confirmChanges);
+    connect(m_cancel, &QPushButton::clicked, this, &SettingsDialog::discardChanges);
     // Every way out but "OK" reads the settings files back.
     connect(this, &QDialog::rejected, this, [this] {
         if (m_loadSettings)
@@ -162,7 +162,7 @@ void SettingsDialog::controlsFromModel()
     m_connections->setCurrentIndex(s.connectionsIndex);
     m_httpVersion->setCurrentIndex(s.httpVersionIndex);
     m_preset->setCurrentIndex(s.userAgentPreset);
-    presetChange(s.userAgentPreset);
+    showPresetUserAgent(s.userAgentPreset);
     m_customOn->setChecked(s.customUserAgentOn);
     m_customText->setText(latin1(s.customUserAgent));
     m_redirections->setValue(s.maxRedirections);
@@ -205,13 +205,13 @@ void SettingsDialog::modelFromControls()
     m_settings.sitemapRules.skipNoncanonical = m_skipNoncanonical->isChecked();
 }
 
-void SettingsDialog::presetChange(int index)
+void SettingsDialog::showPresetUserAgent(int index)
 {
     if (index >= 0 && index < int(kUserAgentPresets.size()))
         m_presetText->setText(latin1(kUserAgentPresets[size_t(index)].text));
 }
 
-void SettingsDialog::okClick()
+void SettingsDialog::confirmChanges()
 {
     modelFromControls();
     if (m_saveSettings)
@@ -222,7 +222,7 @@ void SettingsDialog::okClick()
     done(QDialog::Accepted);
 }
 
-void SettingsDialog::cancelClick()
+void SettingsDialog::discardChanges()
 {
     reject();
 }

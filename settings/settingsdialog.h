@@ -57,9 +57,9 @@ public:
     void reject() override;
 
 private:
-    void okClick();
-    void cancelClick();
-    void presetChange(int index);
+    void confirmChanges();
+    void discardChanges();
+    void showPresetUserAgent(int index);
 
     ProjectSettings& m_settings;
     std::function<void()> m_saveSettings;

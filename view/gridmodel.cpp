@@ -232,7 +232,7 @@ std::u16string GridModel::hintText(int line, int column, const std::function<int
     return {};
 }
 
-bool GridModel::clickHeader(int column)
+bool GridModel::sortByColumn(int column)
 {
     if (m_placeholder)
         return false;

@@ -82,7 +82,7 @@ public:
                             int columnWidth) const;
     // Updates the sort state for a click on a column header and sorts.
     // Returns false when the click is ignored (blank start-up lines).
-    bool clickHeader(int column);
+    bool sortByColumn(int column);
     // Negative, zero or positive for two lines under a column's rule.
     int compareLines(int lineA, int lineB, int column) const;
 

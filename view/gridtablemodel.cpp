@@ -139,7 +139,7 @@ void GridTableModel::endUpdate()
     endResetModel();
 }
 
-bool GridTableModel::headerClick(int column)
+bool GridTableModel::sortByColumn(int column)
 {
     if (m_grid.showsPlaceholder())
         return false;
@@ -151,7 +151,7 @@ bool GridTableModel::headerClick(int column)
     for (const QModelIndex& index : before)
         rowsBefore.push_back(index.row() < m_grid.lineCount() ? m_grid.rowOf(index.row()) : -1);
 
-    const bool sorted = m_grid.clickHeader(column);
+    const bool sorted = m_grid.sortByColumn(column);
 
     // Each line carries its own row, so a row's new line tells where its indexes went.
     const auto rows = m_grid.displayRows();

@@ -53,9 +53,9 @@ public:
     void setTextFont(const QFont& font) { m_font = font; }
     void setColumnWidthSource(std::function<int(int)> widthOf) { m_columnWidth = std::move(widthOf); }
 
-    // clickHeader: sorts by a column. Selection and focus travel with their lines through
+    // sortByColumn: sorts by a column. Selection and focus travel with their lines through
     // the persistent indexes, which costs O(n) however scattered the selection is.
-    bool headerClick(int column);
+    bool sortByColumn(int column);
 
 private:
     void scheduleFlush();

@@ -27,21 +27,21 @@ RawHeaderWindow::RawHeaderWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Raw Header"));
     setMinimumSize(200, 200);
 
-    m_memo = new QPlainTextEdit(this);
-    m_memo->setReadOnly(true);
-    m_memo->setFont(uiFont(9));
-    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = m_memo->palette();
+    m_headerText = new QPlainTextEdit(this);
+    m_headerText->setReadOnly(true);
+    m_headerText->setFont(uiFont(9));
+    m_headerText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_headerText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_headerText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = m_headerText->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
-    m_memo->setPalette(palette);
+    m_headerText->setPalette(palette);
 
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
     m_copy->resize(75, 25);
     m_copy->raise();
-    connect(m_copy, &QPushButton::clicked, this, &RawHeaderWindow::copyClick);
+    connect(m_copy, &QPushButton::clicked, this, &RawHeaderWindow::copyHeaderText);
 
     setGeometry(RawHeaderGeometry{}.left, RawHeaderGeometry{}.top, RawHeaderGeometry{}.width,
                 RawHeaderGeometry{}.height);
@@ -49,7 +49,7 @@ RawHeaderWindow::RawHeaderWindow(QWidget* parent)
 
 void RawHeaderWindow::resizeEvent(QResizeEvent* event)
 {
-    m_memo->setGeometry(rect());
+    m_headerText->setGeometry(rect());
     m_copy->move(width() - m_copy->width() - 20, 2); // clear of the vertical scroll bar
     QWidget::resizeEvent(event);
 }
@@ -60,17 +60,17 @@ void RawHeaderWindow::showHeader(const std::string& url, const std::string& rece
     // Header bytes are 8-bit text; the system code page widens them one byte per character.
     QString text = wide(receivedHeader);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_memo->setPlainText(text.isEmpty() ? QStringLiteral("No header received") : text);
+    m_headerText->setPlainText(text.isEmpty() ? QStringLiteral("No header received") : text);
 }
 
 void RawHeaderWindow::clearText()
 {
-    m_memo->clear();
+    m_headerText->clear();
 }
 
 QString RawHeaderWindow::text() const
 {
-    return m_memo->toPlainText();
+    return m_headerText->toPlainText();
 }
 
 void RawHeaderWindow::toggleShown()
@@ -92,10 +92,10 @@ void RawHeaderWindow::restore(const RawHeaderGeometry& g)
         toggleShown();
 }
 
-void RawHeaderWindow::copyClick()
+void RawHeaderWindow::copyHeaderText()
 {
-    m_memo->copy();
-    const QString all = m_memo->toPlainText();
+    m_headerText->copy();
+    const QString all = m_headerText->toPlainText();
     if (!all.isEmpty())
         QGuiApplication::clipboard()->setText(all);
 }

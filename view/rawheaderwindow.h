@@ -30,7 +30,7 @@ public:
     // Start-up restore from the saved geometry; a saved "shown" runs the toggle.
     void restore(const RawHeaderGeometry& geometry);
 
-    QPlainTextEdit* displayMemo() const { return m_memo; }
+    QPlainTextEdit* headerTextView() const { return m_headerText; }
     QPushButton* copyButton() const { return m_copy; }
 
 protected:
@@ -38,8 +38,8 @@ protected:
 
 private:
     // Copies the whole shown header, whatever part of it is selected.
-    void copyClick();
+    void copyHeaderText();
 
-    QPlainTextEdit* m_memo = nullptr;
+    QPlainTextEdit* m_headerText = nullptr;
     QPushButton* m_copy = nullptr;
 };

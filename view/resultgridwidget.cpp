@@ -95,7 +95,7 @@ ResultGridWidget::ResultGridWidget(GridModel& grid, const RowTable& rows, QWidge
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    connect(header, &QHeaderView::sectionClicked, this, &ResultGridWidget::headerClick);
+    connect(header, &QHeaderView::sectionClicked, this, &ResultGridWidget::sortByColumn);
 
     buildColumns();
     // Model resets also reset the header's hidden sections: the column's state is set again
@@ -109,7 +109,7 @@ ResultGridWidget::ResultGridWidget(GridModel& grid, const RowTable& rows, QWidge
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultGridWidget::selectionToModel);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         m_model->grid().setFocusedLine(current.isValid() ? current.row() : -1);
-        Q_EMIT clickAction();
+        Q_EMIT focusOrSelectionChanged();
     });
 
     m_menu = new QMenu(this);
@@ -131,9 +131,9 @@ void ResultGridWidget::buildColumns()
                        initialColumnWidth(metrics.horizontalAdvance(QString::fromStdString(columns[i].widthSample))));
 }
 
-void ResultGridWidget::headerClick(int column)
+void ResultGridWidget::sortByColumn(int column)
 {
-    m_model->headerClick(column);
+    m_model->sortByColumn(column);
 }
 
 void ResultGridWidget::selectionToModel(const QItemSelection& selected, const QItemSelection& deselected)
@@ -147,7 +147,7 @@ void ResultGridWidget::selectionToModel(const QItemSelection& selected, const QI
     for (const QItemSelectionRange& range : selected)
         for (int line = range.top(); line <= range.bottom() && line < lines; ++line)
             grid.setSelected(line, true);
-    Q_EMIT clickAction();
+    Q_EMIT focusOrSelectionChanged();
 }
 
 void ResultGridWidget::selectLines(const std::vector<int>& lines)
@@ -186,7 +186,7 @@ void ResultGridWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QTableView::mouseReleaseEvent(event);
-    Q_EMIT clickAction();
+    Q_EMIT focusOrSelectionChanged();
 }
 
 void ResultGridWidget::mouseDoubleClickEvent(QMouseEvent* event)

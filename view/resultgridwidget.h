@@ -45,7 +45,7 @@ public:
 
 Q_SIGNALS:
     // The focused line or the selection changed.
-    void clickAction();
+    void focusOrSelectionChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -63,7 +63,7 @@ private:
     class CellPainter;
 
     // Sorts by the clicked column and keeps selection and focus on their lines.
-    void headerClick(int column);
+    void sortByColumn(int column);
     void selectionToModel(const QItemSelection& selected, const QItemSelection& deselected);
     void buildColumns();
     void setHotLine(int line);

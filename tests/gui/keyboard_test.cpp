@@ -110,7 +110,7 @@ TEST_F(KeyboardTest, ClosedRawHeaderWindowComesBackWhereItWas)
 
     // The shortcut works from the raw-header window itself too, and hides it.
     activate(*raw);
-    QTest::keyClick(raw->displayMemo(), Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(raw->headerTextView(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_FALSE(raw->isVisible());
     entry->trigger();
     w.close();

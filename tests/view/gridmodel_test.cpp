@@ -97,7 +97,7 @@ TEST_F(GridFixture, CellTextsAndPlaceholder)
     EXPECT_EQ(grid.lineCount(), 1001);
     EXPECT_TRUE(grid.displayRows().empty());
     EXPECT_EQ(grid.displayText(0, kUrl), u"");
-    EXPECT_FALSE(grid.clickHeader(kStatus));
+    EXPECT_FALSE(grid.sortByColumn(kStatus));
     EXPECT_EQ(grid.sortColumn(), 0);
     EXPECT_FALSE(grid.sortAscending());
 
@@ -172,15 +172,15 @@ TEST_F(GridFixture, HeaderClicksFollowTheSortState)
 {
     load({{"http://b/", 200}, {"http://a/", 404}, {"http://c/", 999}, {"http://d/", 301}});
 
-    EXPECT_TRUE(grid.clickHeader(kStatus));
+    EXPECT_TRUE(grid.sortByColumn(kStatus));
     EXPECT_TRUE(grid.sortAscending());
     EXPECT_EQ(statusesInOrder(), (std::vector<int32_t>{999, 404, 301, 200}));
 
-    grid.clickHeader(kStatus);
+    grid.sortByColumn(kStatus);
     EXPECT_FALSE(grid.sortAscending());
     EXPECT_EQ(statusesInOrder(), (std::vector<int32_t>{200, 301, 404, 999}));
 
-    grid.clickHeader(kUrl);
+    grid.sortByColumn(kUrl);
     EXPECT_EQ(grid.sortColumn(), kUrl);
     EXPECT_TRUE(grid.sortAscending());
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://a/", "http://b/", "http://c/", "http://d/"}));
@@ -193,7 +193,7 @@ TEST_F(GridFixture, HeaderClicksFollowTheSortState)
     late.url = "http://0/";
     grid.addLine(rows.commitAppend());
     EXPECT_EQ(urlsInOrder().back(), "http://0/");
-    grid.clickHeader(kUrl);
+    grid.sortByColumn(kUrl);
     EXPECT_EQ(urlsInOrder(),
               (std::vector<std::string>{"http://d/", "http://c/", "http://b/", "http://a/", "http://0/"}));
 }
@@ -201,7 +201,7 @@ TEST_F(GridFixture, HeaderClicksFollowTheSortState)
 TEST_F(GridFixture, FirstClickOnUrlSortsAscending)
 {
     load({{"b"}, {"a"}});
-    grid.clickHeader(kUrl);
+    grid.sortByColumn(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -237,12 +237,12 @@ TEST_F(GridFixture, SortIsStableAndCarriesSelectionAndFocus)
     load({{"http://x/B"}, {"http://x/a"}, {"http://x/b"}, {"http://x/A"}});
     grid.setSelected(2, true); // "b"
     grid.setFocusedLine(3);    // "A"
-    grid.clickHeader(kUrl);
+    grid.sortByColumn(kUrl);
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/a", "http://x/A", "http://x/B", "http://x/b"}));
     EXPECT_EQ(grid.selectedCount(), 1);
     EXPECT_TRUE(grid.isSelected(3));
     EXPECT_EQ(grid.focusedLine(), 1);
-    grid.clickHeader(kUrl); // descending keeps equal lines in their order too
+    grid.sortByColumn(kUrl); // descending keeps equal lines in their order too
     EXPECT_EQ(urlsInOrder(), (std::vector<std::string>{"http://x/B", "http://x/b", "http://x/a", "http://x/A"}));
 }
 
