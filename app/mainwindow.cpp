@@ -62,6 +62,15 @@ QString displayLines(const std::vector<std::string>& lines)
     return list.join(QLatin1Char('\n'));
 }
 
+// The free area of the screen under `point`, or of the primary screen when no screen is there.
+QRect availableGeometryAt(QPoint point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 } // namespace
 
 MainWindow::MainWindow(Options options)
@@ -96,7 +105,12 @@ MainWindow::MainWindow(Options options)
     loadSettings();
     m_settingsDialog->controlsFromModel();
     m_rawHeader = new RawHeaderWindow(this);
-    m_rawHeader->restore(loadRawHeaderGeometry(m_options.programFolder));
+    // Its place as saved, unless that is out of reach on this screen or at this scale factor.
+    RawHeaderGeometry rawHeader = loadRawHeaderGeometry(m_options.programFolder);
+    const QRect saved(rawHeader.left, rawHeader.top, rawHeader.width, rawHeader.height);
+    const QRect place = keepOnScreen(saved, availableGeometryAt(saved.center()));
+    rawHeader = {place.left(), place.top(), place.width(), place.height(), rawHeader.shown};
+    m_rawHeader->restore(rawHeader);
     // Its shortcut hides the window again from the window itself.
     m_rawHeader->addAction(m_menus->rawHeaderAction());
 }

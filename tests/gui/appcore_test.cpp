@@ -183,3 +183,27 @@ TEST(WindowPlacement, DesignedSizeWhereItFitsShrunkAndCentredWhereNot)
         EXPECT_LE(std::abs(placement.geometry.center().y() - usable.center().y()), 1);
     }
 }
+
+TEST(WindowPlacement, SavedPlaceKeptWhereItIsWholeOnTheScreenAndPulledBackWhereNot)
+{
+    const QSize frame(kFrameAllowance.left() + kFrameAllowance.right(),
+                      kFrameAllowance.top() + kFrameAllowance.bottom());
+    struct Case {
+        const char* name;
+        QRect saved;
+        QRect available;
+        QRect expected;
+    } const cases[] = {
+        {"whole on the screen", {100, 120, 400, 300}, {0, 0, 1400, 900}, {100, 120, 400, 300}},
+        {"saved at scale 1, opened at 144 DPI", {1000, 560, 379, 296}, {0, 0, 933, 600}, {538, 256, 379, 296}},
+        {"above and left of the free area", {-500, -50, 379, 296}, {64, 0, 869, 600}, {64, 0, 379, 296}},
+        {"larger than the screen", {30, 20, 1200, 800}, {0, 0, 933, 600}, {0, 0, 917, 552}},
+        {"frame just over the right edge", {1000, 100, 385, 296}, {0, 0, 1400, 900}, {999, 100, 385, 296}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect place = keepOnScreen(c.saved, c.available);
+        EXPECT_EQ(place, c.expected);
+        EXPECT_TRUE(c.available.contains(QRect(place.topLeft(), place.size() + frame)));
+    }
+}

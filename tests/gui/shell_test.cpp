@@ -363,3 +363,19 @@ TEST_F(GuiTest, RawHeaderWindowRestoresItsGeometryAndShownStateAtStartUp)
     w.close();
     EXPECT_EQ(loadListFromFile(folder() / "settings2.dat").back(), "0");
 }
+
+TEST_F(GuiTest, RawHeaderWindowSavedOutOfReachOpensOnTheScreen)
+{
+    // Saved on a larger screen, or at a smaller scale factor than this run's.
+    saveListToFile({"5000", "4000", "379", "296", "-1"}, folder() / "settings2.dat");
+    MainWindow& w = makeWindow();
+    RawHeaderWindow* raw = w.rawHeaderWindow();
+    ASSERT_TRUE(raw->isVisible());
+    const QRect available = raw->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(QRect(raw->pos(), raw->size()))) << raw->x() << "," << raw->y();
+    EXPECT_EQ(raw->size(), QSize(379, 296));
+    w.close();
+    const std::vector<std::string> saved = loadListFromFile(folder() / "settings2.dat");
+    EXPECT_EQ(std::stoi(saved[0]), raw->x());
+    EXPECT_EQ(std::stoi(saved[1]), raw->y());
+}
