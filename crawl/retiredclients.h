@@ -14,7 +14,9 @@ class RetiredClients : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RetiredClients)
 public:
-    explicit RetiredClients(QObject* parent = nullptr) : QObject(parent) {}
+    explicit RetiredClients(QObject* parent = nullptr)
+        : QObject(parent)
+    {}
     ~RetiredClients() override;
 
     // Takes the client and destroys it on the next turn of the event loop; null is ignored.
