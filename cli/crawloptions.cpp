@@ -87,7 +87,7 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     const QCommandLineOption maxRedirects
         = option("max-redirects", "Redirects followed per URL, 1..100 (default 10).", "N");
     const QCommandLineOption timeout
-        = option("timeout", "Seconds without a reply before giving up, 1..180 (default 30).", "SECONDS");
+        = option("timeout", "Seconds without a byte of a reply before giving up, 1..180 (default 30).", "SECONDS");
     const QCommandLineOption maxLength
         = option("max-length", "Skip links longer than N characters, 10..2000 (off by default).", "N");
     const QCommandLineOption exclude

@@ -12,7 +12,10 @@
 
 struct ConnectionSlot {
     std::unique_ptr<HttpClient> client; // made anew for every request
-    int64_t startTick = 0;              // request start, then the end of the name lookup (watchdog clock)
+    // The watchdog clock: request start, the end of the name lookup, then the last time the
+    // watchdog saw more bytes arrive.
+    int64_t lastActivityTick = 0;
+    uint64_t bytesSeen = 0; // the client's byte count when the watchdog last looked
     int32_t chainId = 0;
     bool isHop = false;
     std::string title;
@@ -24,7 +27,8 @@ struct ConnectionSlot {
     bool parsing = false; // the body is being parsed right now
     bool notText = false;
     bool attachment = false;
-    bool timedOut = false;
+    bool timedOut = false;              // no byte arrived within the time-out
+    bool neverEnded = false;            // stopped by "abort and continue" after it had re-queued the URL once
     std::string body;                   // receive buffer, filled by the client
     std::string pageText;               // the body prepared for the tokenizer; kept to reuse its memory
     std::unique_ptr<HtmlParser> parser; // the slot's own tokenizer; its owner id is the slot number

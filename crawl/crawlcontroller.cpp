@@ -135,18 +135,16 @@ void CrawlController::runScan()
     m_data.pagesInSitemap = 0;
     m_data.finished.clear();
     m_data.seen.clear();
+    m_data.retried.clear();
     m_screen.clearActiveUrls();
     m_robotsGate.startNewScan(m_settings.sitemapRules.obeyRobots, m_data.userAgent, m_data.httpVersion);
     m_status.refresh();
 
-    for (int i = 1; i <= m_data.connections; ++i) {
-        ConnectionSlot& slot = m_data.slot(i);
+    for (ConnectionSlot& slot : m_data.slots) {
         slot.isHop = false;
         slot.location.clear();
-        if (static_cast<std::size_t>(i) > m_data.queue.size())
-            break;
-        dispatchToSlot(i);
     }
+    fillFreeSlots();
     m_watchdog.start();
     m_abortAndContinueTimer.start();
 }
@@ -205,16 +203,14 @@ void CrawlController::takeBackFromRobotsGate(std::vector<std::string> entries)
 
 void CrawlController::fillFreeSlots()
 {
-    // The pass ends when the slot number passes the remaining queue length, not the number of
-    // free slots: a full queue is spread over several passes, one per completion.
-    for (int i = 1; i <= m_data.connections; ++i) {
+    // Every free slot takes an entry while there are any: busy slots, stalled ones included,
+    // never keep a found URL from starting.
+    for (int i = 1; i <= m_data.connections && !m_data.queue.empty(); ++i) {
         ConnectionSlot& slot = m_data.slot(i);
         if (slot.active)
             continue;
         slot.isHop = false;
         slot.location.clear();
-        if (static_cast<std::size_t>(i) > m_data.queue.size())
-            break;
         dispatchToSlot(i);
     }
 }
@@ -233,11 +229,13 @@ void CrawlController::startRequest(int slotNumber, const std::string& url)
     slot.notText = false;
     slot.attachment = false;
     slot.timedOut = false;
+    slot.neverEnded = false;
+    slot.bytesSeen = 0;
     slot.donePending = false;
     slot.pageSignals = PageSignals{};
     slot.active = true;
     slot.url = url;
-    slot.startTick = now();
+    slot.lastActivityTick = now();
     slot.client->startGet();
 }
 
@@ -259,14 +257,24 @@ void CrawlController::httpStateChanged(HttpClient& client)
 
 void CrawlController::httpHeaderLine(HttpClient& client, const std::string& line)
 {
-    if (const int number = slotNumberOf(client))
+    if (const int number = slotNumberOf(client)) {
+        noteActivity(client, m_data.slot(number));
         m_exchange.onHeaderLine(client, m_data.slot(number), line);
+    }
 }
 
 void CrawlController::httpHeaderEnd(HttpClient& client)
 {
-    if (const int number = slotNumberOf(client))
+    if (const int number = slotNumberOf(client)) {
+        noteActivity(client, m_data.slot(number));
         m_exchange.onHeaderEnd(client, m_data.slot(number));
+    }
+}
+
+void CrawlController::noteActivity(const HttpClient& client, ConnectionSlot& slot)
+{
+    slot.bytesSeen = client.bytesReceived();
+    slot.lastActivityTick = now();
 }
 
 void CrawlController::httpBodyEnd(HttpClient& client)
@@ -391,16 +399,23 @@ void CrawlController::abortAndContinue()
 {
     // A stopped slot stays busy until its completion arrives, so that the completion still
     // finds it and re-queues the URL; a slot whose body is being parsed is already done.
-    for (int i = 1; i <= m_data.connections; ++i) {
-        ConnectionSlot& slot = m_data.slot(i);
+    // Every slot is looked at, not only the current connection count: a slot left busy above
+    // a lowered count must end too.
+    for (ConnectionSlot& slot : m_data.slots) {
         if (!slot.client || !slot.active || slot.stopped || slot.parsing)
             continue;
         if (slot.client->state() == HttpState::Ready)
             continue;
         slot.stopped = true;
         slot.location.clear();
-        if (!slot.isHop)
-            slot.requeue = true;
+        // A second try that again does not end is given up with a row: a reply that trickles
+        // for ever (an event stream, say) must not keep the crawl running.
+        if (!slot.isHop) {
+            if (m_data.retried.add(slot.url))
+                slot.requeue = true;
+            else
+                slot.neverEnded = true;
+        }
         slot.client->abort();
     }
 }
@@ -409,12 +424,20 @@ void CrawlController::onWatchdogTick()
 {
     const int64_t limit = static_cast<int64_t>(m_settings.timeoutSeconds) * 1000;
     const int64_t current = now();
-    for (int i = 1; i <= m_data.connections; ++i) {
-        ConnectionSlot& slot = m_data.slot(i);
-        if (!slot.client || !slot.active || slot.stopped)
+    for (ConnectionSlot& slot : m_data.slots) {
+        if (!slot.client || !slot.active || slot.stopped || slot.parsing)
             continue;
-        if (current - slot.startTick < limit || slot.client->state() == HttpState::Ready
-            || !slot.client->receivedHeader().empty())
+        const HttpState state = slot.client->state();
+        if (state == HttpState::Ready || state == HttpState::BodyReceived)
+            continue; // its completion is on its way
+        // Any byte, in the header or the body, is a sign of life that restarts the clock.
+        const uint64_t received = slot.client->bytesReceived();
+        if (received != slot.bytesSeen) {
+            slot.bytesSeen = received;
+            slot.lastActivityTick = current;
+            continue;
+        }
+        if (current - slot.lastActivityTick < limit)
             continue;
         // The slot stays busy until the completion has made its time-out row.
         slot.timedOut = true;

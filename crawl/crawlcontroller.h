@@ -71,7 +71,7 @@ public:
     void abortScan();
     // Stops every request in flight; their completions re-queue them (hops make their row).
     void abortAndContinue();
-    // Aborts the requests that got no header line within the time-out.
+    // Aborts the requests that received no byte within the time-out, at any stage.
     void onWatchdogTick();
     // First showing of the window: starts a pending hand-off list scan.
     void startPendingHandOff();
@@ -94,6 +94,9 @@ private:
     void httpBodyEnd(HttpClient& client) override;
     void httpRequestDone(HttpClient& client) override;
 
+    // Header lines restart the watchdog clock as they come; body bytes, which raise no event,
+    // are noticed by the watchdog itself.
+    void noteActivity(const HttpClient& client, ConnectionSlot& slot);
     // The slot whose current client is `client`; 0 for a client the slot has replaced.
     int slotNumberOf(const HttpClient& client) const;
     void startRequest(int slotNumber, const std::string& url);

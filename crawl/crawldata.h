@@ -24,6 +24,7 @@ struct CrawlData {
     UrlQueue queue;
     UrlSet seen;
     UrlSet finished;
+    UrlSet retried; // URLs "abort and continue" has put back into the queue once this scan
     std::vector<std::string> chainUrls;
 
     int32_t visibleRowCount = 0;

@@ -21,6 +21,7 @@ using namespace curlhttp;
 // not lock out old servers (certificates are not verified anyway).
 constexpr const char* kCipherList = "ALL:!ADH:RC4+RSA:+SSLv2:@STRENGTH:@SECLEVEL=0";
 constexpr const char* kNoStatusReason = "HTTP no status code (connection closed prematurely)";
+constexpr const char* kBrokenReplyReason = "HTTP reply broken off";
 
 int progressStep(HttpState state)
 {
@@ -275,6 +276,7 @@ std::size_t CurlClient::headerCallback(char* data, std::size_t size, std::size_t
     const std::size_t bytes = size * count;
     if (!self)
         return 0;
+    self->m_bytesReceived += bytes;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -332,6 +334,7 @@ bool CurlClient::onBodyData(const char* data, std::size_t size)
 {
     if (m_abortRequested)
         return false;
+    m_bytesReceived += size;
     const std::size_t room = kMaxBodySize - m_bodyReceived;
     if (size > room) {
         m_body.append(data, room);
@@ -363,13 +366,16 @@ void CurlClient::curlTransferFinished(CURLcode result)
     const bool complete = result == CURLE_OK || (m_bodyCapped && result == CURLE_WRITE_ERROR);
     if (!complete)
         setStatusFromFailure(result);
+    else if (!m_headerEnded && !m_receivedHeader.empty())
+        markReplyBroken("header never ended"); // the connection closed inside the header
     if (m_contentType.empty() && m_headerEnded) {
         const std::string_view start(m_body.data() + (m_body.size() - m_bodyReceived),
                                      std::min<std::size_t>(m_bodyReceived, 9));
         if (startsWithNoCase(start, "<html>") || startsWithNoCase(start, "<!doctype"))
             m_contentType = "text/html";
     }
-    if (m_headerEnded)
+    // A body the transfer broke off is not read as a page: its links and title may be cut.
+    if (m_headerEnded && !m_replyBroken)
         postBodyEndThenRequestDone();
     else
         postRequestDone();
@@ -403,8 +409,14 @@ void CurlClient::setStatusFromFailure(CURLcode result)
         return;
     default: break;
     }
-    if (!m_receivedHeader.empty())
-        return; // the reply's own status and reason stand
+    if (!m_receivedHeader.empty()) {
+        // The HTTP library refuses a header over its size limit with nothing but "out of memory".
+        if (result == CURLE_OUT_OF_MEMORY && !m_headerEnded)
+            markReplyBroken("header too large");
+        else
+            markReplyBroken(m_transfer->errorText[0] ? m_transfer->errorText : curl_easy_strerror(result));
+        return;
+    }
     // Before the request could go out, the failure is the connection's set-up (TLS included).
     curl_off_t pretransferTime = 0;
     if (m_transfer->easy
@@ -418,6 +430,15 @@ void CurlClient::setStatusFromFailure(CURLcode result)
     }
     m_statusCode = 0;
     m_reasonPhrase = kNoStatusReason;
+}
+
+void CurlClient::markReplyBroken(const std::string& cause)
+{
+    // What arrived is kept in the header; only its status line must not make the cut-short
+    // reply look like a good one.
+    m_replyBroken = true;
+    m_statusCode = 0;
+    m_reasonPhrase = std::string(kBrokenReplyReason) + " (" + cause + ")";
 }
 
 void CurlClient::postBodyEndThenRequestDone()

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     const std::string& contentType() const override { return m_contentType; }
     int64_t contentLength() const override { return m_contentLength; }
     const std::vector<std::string>& receivedHeader() const override { return m_receivedHeader; }
+    uint64_t bytesReceived() const override { return m_bytesReceived; }
+    bool replyBroken() const override { return m_replyBroken; }
 
     void curlTransferFinished(CURLcode result) override;
 
@@ -59,6 +62,7 @@ private:
     void advanceTo(HttpState state);
     void finishWithoutTransfer(int status, std::string reason);
     void setStatusFromFailure(CURLcode result);
+    void markReplyBroken(const std::string& cause);
     void postBodyEndThenRequestDone();
     void postRequestDone();
     void deliverRequestDone();
@@ -78,6 +82,8 @@ private:
     bool m_headerEnded = false;
     bool m_bodyCapped = false;
     std::size_t m_bodyReceived = 0;
+    uint64_t m_bytesReceived = 0;
+    bool m_replyBroken = false;
     bool m_anyAddressFamilyTried = false;
 
     int m_statusCode = 0;

@@ -63,6 +63,11 @@ public:
     virtual const std::string& contentType() const = 0;                 // lower-cased
     virtual int64_t contentLength() const = 0;                          // -1 when the reply had none
     virtual const std::vector<std::string>& receivedHeader() const = 0; // status line first
+    // Header and body bytes received so far: the watchdog's sign of life at every stage.
+    virtual uint64_t bytesReceived() const = 0;
+    // The transfer failed after the reply had begun (a header or body the HTTP library gave up
+    // on): what arrived is incomplete, whatever its status line said.
+    virtual bool replyBroken() const = 0;
 };
 
 // Makes the client of one request. `body` is the slot's receive buffer, which the client

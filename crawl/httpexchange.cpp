@@ -27,7 +27,7 @@ void HttpExchange::onStateChanged(const HttpClient& client, ConnectionSlot& slot
 {
     // The time-out counts from the end of the name lookup, so a slow resolver is not a dead server.
     if (client.state() == HttpState::DnsLookupDone)
-        slot.startTick = now;
+        slot.lastActivityTick = now;
 }
 
 void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
@@ -96,8 +96,19 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
     row.status = client.statusCode() != 0 ? client.statusCode() : fromHeader.status;
     if (!slot.stopped)
         row.reason = !client.reasonPhrase().empty() ? client.reasonPhrase() : fromHeader.reason;
-    if (slot.timedOut)
+    // A reply that broke off or never ended is no page, whatever its status line said.
+    if (client.replyBroken()) {
+        row.status = 0;
+        row.reason = client.reasonPhrase();
+    }
+    if (slot.timedOut) {
+        row.status = 0;
         row.reason = kTimeoutReason;
+    }
+    if (slot.neverEnded) {
+        row.status = 0;
+        row.reason = kNeverEndedReason;
+    }
     if (slot.notText)
         row.reason = client.reasonPhrase();
     if (slot.attachment) {

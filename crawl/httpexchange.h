@@ -24,6 +24,8 @@
 inline constexpr int32_t kFileTransferStatus = 999;
 inline constexpr std::string_view kFileTransferReason = "File Transfer";
 inline constexpr std::string_view kTimeoutReason = "Connection TimeOut (set in Options)";
+// A reply that abort-and-continue stopped twice: it kept trickling and never ended.
+inline constexpr std::string_view kNeverEndedReason = "Connection TimeOut (reply never ended)";
 // "Redirected to" of a row whose reply named no redirect target.
 inline constexpr std::string_view kOriginalUrl = "Original URL";
 

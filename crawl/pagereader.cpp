@@ -143,6 +143,8 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     title = replaceNoCase(title, "&quot;", "\"");
     title = replaceNoCase(title, "&gt;", ">");
     title = replaceNoCase(title, "&lt;", "<");
+    // A NUL, sent raw or as "&#0;", would end the title early in every file it is written to.
+    std::erase(title, '\0');
     return title;
 }
 

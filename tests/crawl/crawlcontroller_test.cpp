@@ -119,38 +119,35 @@ TEST_F(Crawl, UnsavedProjectPrompt)
     EXPECT_EQ(row(0).url, "http://site.test/other");
 }
 
-TEST_F(Crawl, DispatchPassArithmetic)
+TEST_F(Crawl, EveryFreeSlotTakesAnEntry)
 {
-    // A hand-off list of three URLs with ten connections: the first pass starts two.
-    for (const char* url : {"http://site.test/1", "http://site.test/2", "http://site.test/3"}) {
-        factory.script(url, {FakeReply::silent()});
-        data().queue.add(url);
-    }
-    data().handOffPending = true;
-    controller->startPendingHandOff();
-    EXPECT_FALSE(data().handOffPending);
-    EXPECT_EQ(factory.made.size(), 2u);
-    EXPECT_EQ(data().queue.size(), 1u);
-    controller->abortScan();
-    drainEvents();
-
-    // Slots 1 to 5 busy and two entries queued: slot 6 ends the pass and nothing starts.
-    screen = FakeScreen();
-    factory.made.clear();
-    make();
-    for (int i = 0; i < 10; ++i) {
+    // Twelve URLs on ten connections: ten start at once, two wait for a free slot.
+    for (int i = 0; i < 12; ++i) {
         const std::string url = "http://site.test/p" + std::to_string(i);
         factory.script(url, {FakeReply::silent()});
         data().queue.add(url);
     }
     controller->runScan();
-    EXPECT_EQ(factory.made.size(), 5u);
-    data().queue.take();
-    data().queue.take();
-    data().queue.take();
-    controller->fillFreeSlots();
-    EXPECT_EQ(factory.made.size(), 5u);
-    EXPECT_EQ(data().activeSlotCount(), 5);
+    EXPECT_EQ(factory.made.size(), 10u);
+    EXPECT_EQ(data().queue.size(), 2u);
+    controller->abortScan();
+    drainEvents();
+}
+
+TEST_F(Crawl, AFoundUrlStartsWhileEveryOtherSlotStalls)
+{
+    make(/*connections=*/2);
+    factory.script(kSite, {FakeReply::page(R"(<a href="/stalls">s</a><a href="/links">l</a>)")});
+    factory.script("http://site.test/stalls", {FakeReply::stalledBody()});
+    factory.script("http://site.test/links", {FakeReply::page(R"(<a href="/found">f</a>)")});
+    start(kSite);
+    ASSERT_TRUE(spinUntil([this] {
+        const std::vector<std::string> urls = factory.urls();
+        return std::count(urls.begin(), urls.end(), "http://site.test/found") == 1;
+    }));
+    drainEvents();
+    EXPECT_EQ(data().rowCount(), 3) << "the page, the linking page and the found URL";
+    EXPECT_EQ(data().activeSlotCount(), 1) << "only the stalled request is left";
     controller->abortScan();
     drainEvents();
 }
@@ -231,12 +228,12 @@ TEST_F(Crawl, AbortLeavesNoRowsAndIgnoresLateCompletions)
 {
     data().queue.add("http://a.test/");
     controller->runScan();
-    // Queued after the shuffle, so that the completion of a.test starts one of them.
+    // Queued after the shuffle, so that the completion of a.test starts them.
     for (const char* url : {"http://c.test/", "http://d.test/"}) {
         factory.script(url, {FakeReply::silent()});
         data().queue.add(url);
     }
-    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && data().activeSlotCount() == 1; }));
+    ASSERT_TRUE(spinUntil([this] { return data().rowCount() == 1 && data().activeSlotCount() == 2; }));
     const int32_t serial = data().requestSerial;
     const int32_t rows = data().rowCount();
 
@@ -269,35 +266,48 @@ TEST_F(Crawl, AbortWhileClosingShowsNoMessage)
     drainEvents();
 }
 
-TEST_F(Crawl, WatchdogTimesOutARequestWithoutHeader)
+TEST_F(Crawl, WatchdogTimesOutAReplyThatStallsAtAnyStage)
 {
-    settings.timeoutSeconds = 2;
-    factory.script(kSite, {FakeReply::silent()});
-    controller->setTimerIntervals(5, kTimerNeverFiresMs);
-    start(kSite);
-    drainEvents();
-    const int64_t timeoutMs = settings.timeoutSeconds * 1000;
-    clock += timeoutMs - 1;
-    drainEvents();
-    EXPECT_EQ(data().rowCount(), 0);
-    EXPECT_EQ(data().activeSlotCount(), 1);
+    const struct {
+        const char* name;
+        FakeReply reply;
+    } cases[] = {
+        {"nothing after the connection", FakeReply::silent()},
+        {"the header, then nothing", FakeReply::stalledBody()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        settings.timeoutSeconds = 2;
+        factory.script(kSite, {c.reply});
+        controller->setTimerIntervals(5, kTimerNeverFiresMs);
+        start(kSite);
+        drainEvents();
+        const int64_t timeoutMs = settings.timeoutSeconds * 1000;
+        clock += timeoutMs - 1;
+        drainEvents();
+        EXPECT_EQ(data().rowCount(), 0);
+        EXPECT_EQ(data().activeSlotCount(), 1);
 
-    clock += 1;
-    ASSERT_TRUE(scanEnds());
-    ASSERT_EQ(data().rowCount(), 1);
-    EXPECT_EQ(row(0).status, 0);
-    EXPECT_EQ(row(0).reason, "Connection TimeOut (set in Options)");
-    EXPECT_EQ(row(0).receivedHeader, "");
+        clock += 1;
+        ASSERT_TRUE(scanEnds());
+        ASSERT_EQ(data().rowCount(), 1);
+        EXPECT_EQ(row(0).status, 0) << "a status line that came is no success";
+        EXPECT_EQ(row(0).reason, "Connection TimeOut (set in Options)");
+        EXPECT_EQ(data().pagesInSitemap, 0);
+    }
 }
 
-TEST_F(Crawl, WatchdogSparesARequestReceivingItsHeader)
+TEST_F(Crawl, WatchdogSparesAReplyThatKeepsSending)
 {
     settings.timeoutSeconds = 1;
-    factory.script(kSite, {FakeReply::stalledBody()});
+    factory.script(kSite, {FakeReply::trickling()});
     start(kSite);
     drainEvents();
-    clock += 60'000;
-    controller->onWatchdogTick();
+    for (int tick = 0; tick < 5; ++tick) {
+        clock += 60'000;
+        controller->onWatchdogTick();
+    }
     drainEvents();
     EXPECT_EQ(data().activeSlotCount(), 1);
     EXPECT_EQ(data().rowCount(), 0);
@@ -344,6 +354,26 @@ TEST_F(Crawl, AbortAndContinueRequeuesAndKeepsOneRow)
     EXPECT_EQ(big.url, slow);
     EXPECT_EQ(big.contentType, "application/zip");
     EXPECT_EQ(big.status, 200);
+    EXPECT_EQ(count("Tarnwick has finished!"), 1);
+}
+
+TEST_F(Crawl, AbortAndContinueGivesUpOnASecondTryThatNeverEnds)
+{
+    factory.script(kSite, {FakeReply::trickling()});
+    start(kSite);
+    drainEvents();
+    controller->abortAndContinue();
+    ASSERT_TRUE(spinUntil([this] { return factory.made.size() == 2; })) << "the first stop re-queues";
+    drainEvents();
+    EXPECT_EQ(data().rowCount(), 0);
+
+    controller->abortAndContinue();
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(factory.made.size(), 2u) << "no third try";
+    ASSERT_EQ(data().rowCount(), 1);
+    EXPECT_EQ(row(0).status, 0);
+    EXPECT_EQ(row(0).reason, "Connection TimeOut (reply never ended)");
+    EXPECT_EQ(data().pagesInSitemap, 0);
     EXPECT_EQ(count("Tarnwick has finished!"), 1);
 }
 

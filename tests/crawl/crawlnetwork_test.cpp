@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -120,4 +121,72 @@ TEST_F(NetworkCrawl, AbortWithRequestsInFlightLeavesNoRows)
     ASSERT_TRUE(scanEnds());
     ASSERT_EQ(controller->data().rowCount(), 1);
     EXPECT_EQ(controller->data().rows[0].title, "Next");
+}
+
+TEST_F(NetworkCrawl, MisbehavingRepliesEndWithRowsThatTellWhatHappened)
+{
+    // Every page of this site misbehaves but one; the crawl still ends by itself, with one row
+    // per URL, within the time-out plus two "abort and continue" intervals.
+    settings.timeoutSeconds = 1;
+    constexpr int kAbortAndContinueMs = 2000;
+    controller->setTimerIntervals(50, kAbortAndContinueMs);
+    const std::string html = "Content-Type: text/html\r\n";
+    const auto link = [](const std::string& name) { return "<a href=\"/from-" + name + "\">x</a>"; };
+    // An event stream: the header at once, then a little more body every tenth of a second.
+    const std::string streamHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\n";
+    TestReply trickle{streamHeader + std::string(100000, 'x')};
+    trickle.chunkSize = streamHeader.size();
+    trickle.chunkDelayMs = 100;
+
+    const struct {
+        std::string name;
+        TestReply reply;
+        int status;
+        std::string reason; // the reason, or how it begins
+    } cases[] = {
+        {"good", {TestWebServer::response(200, "OK", {"Content-Type: text/html"}, link("good"))}, 200, "OK"},
+        {"stall-after-status", {"HTTP/1.1 200 OK\r\n", 0, 0, 0, true}, 0, "Connection TimeOut (set in Options)"},
+        {"stall-in-body",
+         {"HTTP/1.1 200 OK\r\n" + html + "Content-Length: 500\r\n\r\n" + link("stall-in-body"), 0, 0, 0, true},
+         0,
+         "Connection TimeOut (set in Options)"},
+        {"event-stream", trickle, 0, "Connection TimeOut (reply never ended)"},
+        {"short-body",
+         {"HTTP/1.1 200 OK\r\n" + html + "Content-Length: 500\r\n\r\n" + link("short-body")},
+         0,
+         "HTTP reply broken off ("},
+        {"bad-chunk",
+         {"HTTP/1.1 200 OK\r\n" + html + "Transfer-Encoding: chunked\r\n\r\n5\r\n<a hr\r\nzz\r\n"},
+         0,
+         "HTTP reply broken off ("},
+        {"nul-in-header",
+         {"HTTP/1.1 200 OK\r\n" + html + std::string("X-A: a\0b\r\n\r\n", 12) + link("nul-in-header")},
+         0,
+         "HTTP reply broken off ("},
+        {"header-never-ends", {"HTTP/1.1 200 OK\r\n" + html}, 0, "HTTP reply broken off (header never ended)"},
+    };
+    std::string home;
+    for (const auto& c : cases) {
+        server.setReply("/" + c.name, c.reply);
+        home += "<a href=\"/" + c.name + "\">" + c.name + "</a>";
+    }
+    server.setPage("/", home);
+
+    const auto started = std::chrono::steady_clock::now();
+    start(server.url("/"));
+    ASSERT_TRUE(scanEnds(30000));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, settings.timeoutSeconds + 2 * kAbortAndContinueMs / 1000.0 + 3);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResultRow* row = rowOf(server.url("/" + c.name));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->status, c.status);
+        EXPECT_EQ(row->reason.rfind(c.reason, 0), 0u) << row->reason;
+        const bool linkRead = rowOf(server.url("/from-" + c.name)) != nullptr;
+        EXPECT_EQ(linkRead, c.status == 200) << "only a whole page is read for links";
+    }
+    EXPECT_EQ(controller->data().rowCount(), static_cast<int32_t>(std::size(cases)) + 2) << "home, from-good";
+    EXPECT_EQ(controller->data().pagesInSitemap, 2);
 }

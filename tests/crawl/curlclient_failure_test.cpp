@@ -63,30 +63,78 @@ TEST_F(CurlClientFailureTest, FailuresBecomeStatusAndReason)
     ::close(blocker);
 }
 
-TEST_F(CurlClientFailureTest, BrokenRepliesAlwaysEndInOneRequestDone)
+TEST_F(CurlClientFailureTest, BrokenRepliesEndInOneRequestDoneAndNeverLookGood)
 {
-    struct Row {
+    // What the server sends, and what becomes of it. A reply the HTTP library gives up on after
+    // its status line has status 0, a reason that names the cause, and no body to read.
+    // Good: the HTTP library reads the reply its own way and the row shows what it read.
+    enum class Outcome { NoStatus, BrokenOff, Good, Any };
+    const std::string nulLine = std::string("X-Nul: a") + '\0' + "b\r\n";
+    const struct {
         const char* name;
         std::string bytes;
-        bool keepOpen;
-    } rows[] = {
-        {"garbage", "garbage garbage\r\n\r\n", false},
-        {"http2 status line", "HTTP/2 200 OK\r\nContent-Length: 0\r\n\r\n", false},
-        {"binary", std::string("\0\0\x01\xff\xfe", 5), false},
-        {"huge header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300 * 1024, 'a') + "\r\n\r\n", false},
-        {"endless header", "HTTP/1.1 200 OK\r\n" + std::string(20000, 'X'), false},
-        {"bad chunking", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\nzz\r\n",
-         false},
-        {"short body", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\nabc", false},
-        {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", false},
-        {"only status line then silence", "HTTP/1.1 200 OK\r\n", false},
+        Outcome outcome;
+        const char* cause; // part of the reason of a broken-off reply
+    } cases[] = {
+        {"garbage", "garbage garbage\r\n\r\n", Outcome::NoStatus, ""},
+        {"http2 status line", "HTTP/2 200 OK\r\nContent-Length: 0\r\n\r\n", Outcome::Any, ""},
+        {"binary", std::string("\0\0\x01\xff\xfe", 5), Outcome::NoStatus, ""},
+        {"header line over the limit", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(300 * 1024, 'a') + "\r\n\r\n",
+         Outcome::BrokenOff, "header too large"},
+        {"header that never ends", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n", Outcome::BrokenOff,
+         "header never ended"},
+        {"endless header line", "HTTP/1.1 200 OK\r\n" + std::string(20000, 'X'), Outcome::BrokenOff,
+         "header never ended"},
+        {"NUL in a header line", "HTTP/1.1 200 OK\r\nX-Before: 1\r\n" + nulLine + "Content-Length: 2\r\n\r\nok",
+         Outcome::BrokenOff, "Nul"},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\nzz\r\n",
+         Outcome::BrokenOff, "chunk"},
+        {"body shorter than its length",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\n<a href=x>", Outcome::BrokenOff,
+         "remaining"},
+        {"length with trailing junk", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1x\r\n\r\nabc",
+         Outcome::Good, ""},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: -5\r\n\r\nabc",
+         Outcome::BrokenOff, ""},
+        {"many header lines",
+         "HTTP/1.1 200 OK\r\n" +
+             [] {
+                 std::string lines;
+                 for (int i = 0; i < 5000; ++i)
+                     lines += "X-Line-" + std::to_string(i) + ": value\r\n";
+                 return lines;
+             }()
+             + "Content-Length: 2\r\n\r\nok",
+         Outcome::Good, ""},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        server.setReply("/broken", TestReply{row.bytes, 0, 0, 0, row.keepOpen});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("/broken", TestReply{c.bytes});
         auto exchange = fetch(server.url("/broken"));
         EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
         EXPECT_EQ(exchange->client->state(), HttpState::Ready);
+        const std::string& reason = exchange->client->reasonPhrase();
+        switch (c.outcome) {
+        case Outcome::NoStatus:
+            EXPECT_EQ(exchange->client->statusCode(), 0);
+            EXPECT_EQ(reason, "HTTP no status code (connection closed prematurely)");
+            EXPECT_FALSE(exchange->client->replyBroken());
+            break;
+        case Outcome::BrokenOff:
+            EXPECT_EQ(exchange->client->statusCode(), 0);
+            EXPECT_EQ(reason.rfind("HTTP reply broken off (", 0), 0u) << reason;
+            EXPECT_NE(reason.find(c.cause), std::string::npos) << reason;
+            EXPECT_TRUE(exchange->client->replyBroken());
+            EXPECT_EQ(exchange->listener.count(ClientEvent::BodyEnd), 0) << "a cut-short body is not a page";
+            ASSERT_FALSE(exchange->client->receivedHeader().empty());
+            EXPECT_EQ(exchange->client->receivedHeader()[0], "HTTP/1.1 200 OK") << "what came is kept";
+            break;
+        case Outcome::Good:
+            EXPECT_EQ(exchange->client->statusCode(), 200);
+            EXPECT_FALSE(exchange->client->replyBroken());
+            break;
+        case Outcome::Any: break;
+        }
     }
 }
 

@@ -111,32 +111,6 @@ TEST_F(CurlClientReplyTest, RedirectIsReportedNotFollowed)
     EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
 }
 
-TEST_F(CurlClientReplyTest, HeaderWithNulByteStillCompletes)
-{
-    const std::string reply = std::string("HTTP/1.1 200 OK\r\nX-Before: 1\r\nX-Nul: a") + '\0'
-        + "b\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nok";
-    server.setReply("/nul", TestReply{reply});
-    auto exchange = fetch(server.url("/nul"));
-    EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
-    const auto& header = exchange->client->receivedHeader();
-    ASSERT_GE(header.size(), 2u);
-    EXPECT_EQ(header[0], "HTTP/1.1 200 OK");
-    EXPECT_EQ(header[1], "X-Before: 1");
-    EXPECT_EQ(exchange->client->statusCode(), 200);
-}
-
-TEST_F(CurlClientReplyTest, PartialBodyIsStillHandedOver)
-{
-    server.setReply("/short",
-                    TestReply{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100\r\n\r\n<a href=x>"});
-    auto exchange = fetch(server.url("/short"));
-    EXPECT_EQ(exchange->listener.count(ClientEvent::BodyEnd), 1);
-    EXPECT_EQ(exchange->listener.count(ClientEvent::Done), 1);
-    EXPECT_EQ(exchange->body, "<a href=x>");
-    EXPECT_EQ(exchange->client->statusCode(), 200);
-    EXPECT_EQ(exchange->client->contentLength(), 100);
-}
-
 TEST_F(CurlClientReplyTest, BodyIsCappedAndReportedComplete)
 {
     const std::string huge(CurlClient::kMaxBodySize + 1024 * 1024, 'a');

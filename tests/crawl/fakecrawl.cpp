@@ -46,6 +46,13 @@ FakeReply FakeReply::stalledBody()
     return reply;
 }
 
+FakeReply FakeReply::trickling()
+{
+    FakeReply reply = page("never");
+    reply.stall = Stall::Trickle;
+    return reply;
+}
+
 FakeClient::FakeClient(const HttpRequestSettings& settings, int ownerId, std::string& body,
                        HttpClientListener& listener, FakeReply reply)
     : m_settings(settings)
@@ -106,7 +113,7 @@ void FakeClient::deliverHeader()
     if (m_aborted)
         return;
     setState(HttpState::WaitingBody);
-    if (m_reply.stall == FakeReply::Stall::AfterHeader)
+    if (m_reply.stall == FakeReply::Stall::AfterHeader || m_reply.stall == FakeReply::Stall::Trickle)
         return;
     QTimer::singleShot(0, this, [this] { deliverBody(); });
 }
@@ -135,6 +142,16 @@ void FakeClient::reportDone()
         m_state = HttpState::Ready;
         m_listener.httpRequestDone(*this);
     });
+}
+
+uint64_t FakeClient::bytesReceived() const
+{
+    uint64_t bytes = m_body.size();
+    for (const std::string& line : m_header)
+        bytes += line.size() + 2;
+    if (m_reply.stall == FakeReply::Stall::Trickle && !m_header.empty() && !m_aborted)
+        ++m_trickled;
+    return bytes + m_trickled;
 }
 
 void FakeClient::abort()

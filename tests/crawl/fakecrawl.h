@@ -69,7 +69,8 @@ public:
 struct FakeReply {
     std::vector<std::string> header; // status line first; empty: nothing arrives
     std::string body;
-    enum class Stall { None, BeforeHeader, AfterHeader } stall = Stall::None;
+    // Trickle: the header, then a byte of body every time somebody counts the bytes received.
+    enum class Stall { None, BeforeHeader, AfterHeader, Trickle } stall = Stall::None;
     int status = 0; // as the client reads it from the status line
     std::string reason;
     std::string contentType; // lower-cased, as the client reports it
@@ -80,6 +81,7 @@ struct FakeReply {
     static FakeReply redirect(const std::string& location, int status = 301);
     static FakeReply silent();      // connects, never answers
     static FakeReply stalledBody(); // sends its header, then nothing
+    static FakeReply trickling();   // sends its header, then never stops sending its body
 };
 
 class FakeClient : public QObject, public HttpClient {
@@ -99,6 +101,8 @@ public:
     const std::string& contentType() const override { return m_contentType; }
     int64_t contentLength() const override { return -1; }
     const std::vector<std::string>& receivedHeader() const override { return m_header; }
+    uint64_t bytesReceived() const override;
+    bool replyBroken() const override { return false; }
 
     const HttpRequestSettings& settings() const { return m_settings; }
     // Counts abort() calls into a counter that outlives the client.
@@ -122,6 +126,7 @@ private:
     std::vector<std::string> m_header;
     bool m_aborted = false;
     bool m_donePosted = false;
+    mutable uint64_t m_trickled = 0;
 };
 
 // A client frozen in one moment of its request: every reading is a field the test sets, and it
@@ -140,6 +145,8 @@ public:
     const std::string& contentType() const override { return type; }
     int64_t contentLength() const override { return -1; }
     const std::vector<std::string>& receivedHeader() const override { return header; }
+    uint64_t bytesReceived() const override { return received; }
+    bool replyBroken() const override { return broken; }
 
     int owner = 1;
     std::string requestUrl = "http://site.test/";
@@ -148,6 +155,8 @@ public:
     std::string reason;
     std::string type;
     std::vector<std::string> header;
+    uint64_t received = 0;
+    bool broken = false;
     int aborts = 0;
 };
 

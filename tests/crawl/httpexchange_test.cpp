@@ -106,18 +106,27 @@ TEST_F(HttpExchangeTest, LocationLineIsResolvedKeptAndOffered)
 
 TEST_F(HttpExchangeTest, WatchdogClockRestartsWhenTheNameIsResolved)
 {
-    slot.startTick = 100;
+    slot.lastActivityTick = 100;
     client.currentState = HttpState::DnsLookup;
     exchange.onStateChanged(client, slot, 200);
-    EXPECT_EQ(slot.startTick, 100);
+    EXPECT_EQ(slot.lastActivityTick, 100);
     client.currentState = HttpState::DnsLookupDone;
     exchange.onStateChanged(client, slot, 300);
-    EXPECT_EQ(slot.startTick, 300);
+    EXPECT_EQ(slot.lastActivityTick, 300);
 }
 
 TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
 {
-    enum Flag { None = 0, Stopped = 1, TimedOut = 2, NotText = 4, Attachment = 8, Hop = 16 };
+    enum Flag {
+        None = 0,
+        Stopped = 1,
+        TimedOut = 2,
+        NotText = 4,
+        Attachment = 8,
+        Hop = 16,
+        Broken = 32,
+        NeverEnded = 64
+    };
     struct Row {
         const char* name;
         int flags;
@@ -142,6 +151,12 @@ TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
          "Original URL", true, false},
         {"timed out", Stopped | TimedOut, 0, "", "", "", 0, "Connection TimeOut (set in Options)", "Original URL", true,
          false},
+        {"timed out after its status line", Stopped | TimedOut, 200, "OK", "text/html", "", 0,
+         "Connection TimeOut (set in Options)", "Original URL", true, false},
+        {"stopped twice by abort and continue", Stopped | NeverEnded, 200, "OK", "text/event-stream", "", 0,
+         "Connection TimeOut (reply never ended)", "Original URL", true, false},
+        {"broken off after a good status line", Broken, 200, "HTTP reply broken off (cut)", "text/html", "", 0,
+         "HTTP reply broken off (cut)", "Original URL", true, false},
         {"stopped without a cause keeps no reason", Stopped, 200, "OK", "text/html", "", 200, "", "Original URL", true,
          true},
         {"hop row is hidden and never a sitemap page", Hop, 200, "OK", "text/html", "", 200, "OK", "Original URL",
@@ -160,9 +175,11 @@ TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
         slot.notText = (row.flags & NotText) != 0;
         slot.attachment = (row.flags & Attachment) != 0;
         slot.isHop = (row.flags & Hop) != 0;
+        slot.neverEnded = (row.flags & NeverEnded) != 0;
         client = StubClient();
         if (row.status != 0)
             reply(row.status, row.reason, row.contentType);
+        client.broken = (row.flags & Broken) != 0;
 
         exchange.appendRow(client, slot);
         ASSERT_EQ(data.rowCount(), 1);
