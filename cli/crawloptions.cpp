@@ -86,6 +86,10 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
         QStringLiteral("TEXT"));
     const QCommandLineOption maxRedirects
         = option("max-redirects", "Redirects followed per URL, 1..100 (default 10).", "N");
+    const QCommandLineOption noReuse = option(
+        "no-reuse",
+        "A new connection for every request (by default HTTP/1.1 requests reuse an idle connection to the same "
+        "host), for servers that mishandle kept-alive connections.");
     const QCommandLineOption timeout
         = option("timeout", "Seconds without a byte of a reply before giving up, 1..180 (default 30).", "SECONDS");
     const QCommandLineOption maxLength
@@ -131,9 +135,9 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     const QCommandLineOption csv = option("csv", "Write every row as CSV.", "FILE");
     const QCommandLineOption quiet = option("quiet", "No progress and no summary line.");
     parser.addOptions(
-        {help,      version,     list,    stay,       connections, httpVersion, userAgent,   maxRedirects,     timeout,
-         maxLength, exclude,     lastmod, changefreq, priority,    robots,      skipNoindex, skipNoncanonical, report,
-         xml,       sitemapBase, html,    htmlTitles, txt,         csv,         quiet});
+        {help,    version,   list,        stay,    connections, httpVersion, noReuse, userAgent,   maxRedirects,
+         timeout, maxLength, exclude,     lastmod, changefreq,  priority,    robots,  skipNoindex, skipNoncanonical,
+         report,  xml,       sitemapBase, html,    htmlTitles,  txt,         csv,     quiet});
     parser.addPositionalArgument(QStringLiteral("START_URL"), QStringLiteral("The page the crawl starts from."),
                                  QStringLiteral("START_URL | --list FILE"));
     const auto usageText = [&parser] { return parser.helpText(); };
@@ -261,6 +265,7 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     o.sitemapRules.skipNoindex = parser.isSet(skipNoindex);
     o.sitemapRules.skipNoncanonical = parser.isSet(skipNoncanonical);
     o.stayInPath = parser.isSet(stay);
+    o.connectionReuse = !parser.isSet(noReuse);
     o.quiet = parser.isSet(quiet);
     o.reportFile = parser.value(report).toStdString();
     o.xmlFile = parser.value(xml).toStdString();

@@ -65,6 +65,7 @@ int main(int argc, char* argv[])
 
     try {
         CurlClientFactory factory;
+        factory.multi().setConnectionReuse(parsed.options.connectionReuse);
         CrawlJob job(parsed.options, factory, stderr);
 
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {

@@ -113,8 +113,12 @@ bool CurlClient::setUpEasyHandle(CURLcode& failure)
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_FORBID_REUSE, 1L);
-    set(CURLOPT_FRESH_CONNECT, 1L);
+    // An HTTP/1.0 request asks for no kept-alive connection, so it gets one of its own. libcurl
+    // closes the connection of a transfer that ends early (aborted, cut off, broken), so only
+    // a reply read to its end hands its connection on.
+    const bool reuse = m_multi->connectionReuse() && m_settings.httpVersion != "1.0";
+    set(CURLOPT_FORBID_REUSE, reuse ? 0L : 1L);
+    set(CURLOPT_FRESH_CONNECT, reuse ? 0L : 1L);
     set(CURLOPT_HTTP_VERSION,
         m_settings.httpVersion == "1.0" ? long(CURL_HTTP_VERSION_1_0) : long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_HTTP09_ALLOWED, 0L);

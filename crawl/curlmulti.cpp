@@ -37,8 +37,9 @@ CurlMulti::CurlMulti(QObject* parent)
         throw std::runtime_error("libcurl could not create its multi or share handle");
 
     // One thread only, so the share handle needs no lock functions.
-    if (curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK)
-        throw std::runtime_error("libcurl could not share the TLS session cache");
+    if (curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK
+        || curl_share_setopt(m_share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
+        throw std::runtime_error("libcurl could not share the TLS session and name caches");
 
     CURLMcode rc = curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, &CurlMulti::socketCallback);
     if (rc == CURLM_OK)

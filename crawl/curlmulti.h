@@ -61,8 +61,12 @@ public:
     explicit CurlMulti(QObject* parent = nullptr);
     ~CurlMulti() override;
 
-    // The share handle every easy handle should use (TLS session cache).
+    // The share handle every easy handle should use (TLS sessions and name look-ups).
     CURLSH* share() const { return m_share.get(); }
+    // On (the default): HTTP/1.1 requests may reuse an idle open connection to the same scheme,
+    // host and port. Off: every request opens a connection of its own.
+    void setConnectionReuse(bool on) { m_connectionReuse = on; }
+    bool connectionReuse() const { return m_connectionReuse; }
 
     // Adds the transfer's easy handle. Returns false (nothing started) when libcurl refuses.
     // While libcurl is being driven the add is deferred until curl_multi_socket_action returns.
@@ -98,6 +102,7 @@ private:
 
     std::unique_ptr<CURLM, CurlMultiDeleter> m_multi;
     std::unique_ptr<CURLSH, CurlShareDeleter> m_share;
+    bool m_connectionReuse = true;
     CurlSlistPtr m_connectTo;
     QTimer m_timeoutTimer;
     // One notifier per socket would cost the event loop a wake-up for every change of what a

@@ -146,3 +146,58 @@ TEST_F(CurlClientReplyTest, ManyRequestsAtOnce)
 }
 
 } // namespace
+
+TEST_F(CurlClientReplyTest, OnlyAWholeHttp11ReplyHandsItsConnectionOn)
+{
+    // Two requests in turn to a server that keeps connections open: whether the second one
+    // came on the first one's connection. The request bytes are the same either way.
+    server.setKeepAlive(true);
+    server.setPage("/page", "<p>whole</p>");
+    TestReply shortBody{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 50\r\n\r\n<p>"};
+    shortBody.closeAfter = true;
+    server.setReply("/short", shortBody);
+    TestReply image{TestWebServer::response(200, "OK", {"Content-Type: image/png"}, std::string(1 << 20, 'x'))};
+    image.chunkSize = 16 * 1024;
+    image.chunkDelayMs = 2;
+    server.setReply("/image", image);
+
+    const struct {
+        const char* name;
+        std::string firstPath;
+        std::string version;
+        bool reuseOn;
+        bool abortAtHeaderEnd;
+        bool sameConnection;
+    } cases[] = {
+        {"a whole reply", "/page", "1.1", true, false, true},
+        {"HTTP/1.0", "/page", "1.0", true, false, false},
+        {"reuse switched off", "/page", "1.1", false, false, false},
+        {"aborted after its header", "/image", "1.1", true, true, false},
+        {"broken off", "/short", "1.1", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh connection cache for every case.
+        s_factory = std::make_unique<CurlClientFactory>();
+        factory().multi().setConnectionReuse(c.reuseOn);
+        const std::size_t before = server.requestCount();
+
+        auto first = make(server.url(c.firstPath), c.version);
+        if (c.abortAtHeaderEnd)
+            first->listener.onHeaderEnd = [](HttpClient& client) { client.abort(); };
+        first->client->startGet();
+        ASSERT_TRUE(waitDone(*first));
+        auto second = fetch(server.url("/page"), c.version);
+        EXPECT_EQ(second->client->statusCode(), 200);
+        EXPECT_EQ(second->body, "<p>whole</p>");
+
+        const std::vector<TestRequestRecord> records = server.requests();
+        ASSERT_EQ(records.size(), before + 2);
+        const TestRequestRecord& a = records[before];
+        const TestRequestRecord& b = records[before + 1];
+        EXPECT_EQ(a.connection == b.connection, c.sameConnection);
+        EXPECT_EQ(b.request.find("Connection:"), std::string::npos) << b.request;
+        EXPECT_EQ(b.request.substr(b.request.find("\r\n")), a.request.substr(a.request.find("\r\n")))
+            << "the same header lines";
+    }
+}

@@ -242,3 +242,44 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
     EXPECT_EQ(factory.parsedTwice, 0);
     EXPECT_GT(factory.maxNestedParses, 1) << "the link handler's yield let another page be parsed meanwhile";
 }
+
+TEST_F(SiteCrawl, ConnectionReuseChangesNoRow)
+{
+    // A small site with a redirect, an image cut off after its header, a missing page and a
+    // broken reply, on a server that keeps connections open: the same rows with reuse and without.
+    server.setKeepAlive(true);
+    server.setPage("/", R"(<title>Home</title><a href="a.html">a</a> <a href="/old">old</a>
+        <a href="/logo.png">logo</a> <a href="/missing">missing</a> <a href="/short">short</a>)");
+    server.setPage("/a.html", R"(<title>A</title><a href="/">home</a><a href="b.html">b</a>)");
+    server.setPage("/b.html", "<title>B</title>");
+    server.setRedirect("/old", "/b.html");
+    server.setPage("/logo.png", std::string(300000, 'x'), "image/png");
+    TestReply shortBody{"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 50\r\n\r\n<p>"};
+    shortBody.closeAfter = true;
+    server.setReply("/short", shortBody);
+
+    std::map<bool, std::multiset<std::string>> rowsByReuse;
+    for (const bool reuse : {true, false}) {
+        SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+        factory.multi().setConnectionReuse(reuse);
+        const std::size_t before = server.requestCount();
+        ASSERT_TRUE(crawl(server.url("/")));
+        std::set<std::size_t> connections;
+        const std::vector<TestRequestRecord> records = server.requests();
+        for (std::size_t i = before; i < records.size(); ++i)
+            connections.insert(records[i].connection);
+        if (reuse)
+            EXPECT_LT(connections.size(), records.size() - before) << "some connection served two requests";
+        else
+            EXPECT_EQ(connections.size(), records.size() - before);
+        const RowTable& rows = controller->data().rows;
+        for (int32_t i = 0; i < rows.rowCount(); ++i) {
+            const ResultRow& r = rows[i];
+            rowsByReuse[reuse].insert(r.url + "|" + std::to_string(r.status) + "|" + r.reason + "|" + r.title + "|"
+                                      + r.contentType + "|" + r.redirectedTo + "|" + r.redirects + "|"
+                                      + r.receivedHeader);
+        }
+    }
+    EXPECT_EQ(rowsByReuse[true].size(), 8u) << "seven URLs and the redirect's hop";
+    EXPECT_EQ(rowsByReuse[true], rowsByReuse[false]);
+}

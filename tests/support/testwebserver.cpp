@@ -80,6 +80,7 @@ struct TestWebServer::Tls {
 
 struct TestWebServer::Connection {
     int fd = -1;
+    std::size_t number = 0; // in the order of acceptance
     SSL* ssl = nullptr;
     std::thread thread;
     std::atomic<bool> done{false}; // set as the thread's last act
@@ -234,6 +235,14 @@ std::string TestWebServer::response(int status, std::string_view reason, const s
     return text;
 }
 
+std::size_t TestWebServer::addRecord(std::size_t connection)
+{
+    std::lock_guard lock(m_mutex);
+    m_records.emplace_back();
+    m_records.back().connection = connection;
+    return m_records.size() - 1;
+}
+
 std::vector<TestRequestRecord> TestWebServer::requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -308,8 +317,10 @@ void TestWebServer::acceptLoop()
         std::erase_if(m_connections, [](const std::unique_ptr<Connection>& c) { return c->done.load(); });
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->number = m_connectionCount++;
         const std::size_t record = m_records.size();
         m_records.emplace_back();
+        m_records.back().connection = connection->number;
         Connection& c = *connection;
         m_connections.push_back(std::move(connection));
         c.thread = std::thread([this, &c, record] {
@@ -358,61 +369,80 @@ void TestWebServer::serve(Connection& c, std::size_t record)
         sent += static_cast<std::size_t>(n);
     }
 
-    std::string request;
+    std::string pending; // bytes read past the end of the last request
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
-        const long n = c.receive(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        request.append(buffer, static_cast<std::size_t>(n));
-    }
-    const auto lineEnd = request.find("\r\n");
-    const std::string requestLine = request.substr(0, lineEnd);
-    const auto firstBlank = requestLine.find(' ');
-    const auto secondBlank = requestLine.find(' ', firstBlank == std::string::npos ? 0 : firstBlank + 1);
-    const std::string target = firstBlank == std::string::npos
-        ? std::string()
-        : requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
-    const TestReply reply = replyFor(target);
-    update(record, [&](TestRequestRecord& r) {
-        r.request = request;
-        r.target = target;
-        r.bytesToSend = reply.bytes.size();
-    });
-    if (request.find("\r\n\r\n") == std::string::npos) {
-        finish(); // the client went away before finishing its request
-        return;
-    }
-
-    if (reply.delayMs > 0 && !pause(reply.delayMs)) {
-        finish();
-        return;
-    }
-    const std::size_t chunk = reply.chunkSize ? reply.chunkSize : reply.bytes.size();
-    std::size_t sent = 0;
-    bool peerClosed = false;
-    while (sent < reply.bytes.size()) {
-        if (sent > 0 && reply.chunkDelayMs > 0 && !pause(reply.chunkDelayMs))
-            break;
-        const std::size_t end = std::min(reply.bytes.size(), sent + chunk);
-        while (sent < end) {
-            const long n = c.sendSome(reply.bytes.data() + sent, end - sent);
-            if (n <= 0) {
-                peerClosed = true;
+    for (bool first = true;; first = false) {
+        std::string request = std::move(pending);
+        pending.clear();
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < kMaxRequestBytes) {
+            const long n = c.receive(buffer, sizeof buffer);
+            if (n <= 0)
                 break;
-            }
-            sent += static_cast<std::size_t>(n);
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!first) {
+            if (request.empty())
+                break; // the client closed an idle kept-alive connection
+            record = addRecord(c.number);
+        }
+        const auto headerEnd = request.find("\r\n\r\n");
+        if (headerEnd != std::string::npos) {
+            pending = request.substr(headerEnd + 4);
+            request.resize(headerEnd + 4);
+        }
+        const auto lineEnd = request.find("\r\n");
+        const std::string requestLine = request.substr(0, lineEnd);
+        const auto firstBlank = requestLine.find(' ');
+        const auto secondBlank = requestLine.find(' ', firstBlank == std::string::npos ? 0 : firstBlank + 1);
+        const std::string target = firstBlank == std::string::npos
+            ? std::string()
+            : requestLine.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+        TestReply reply = replyFor(target);
+        const bool keepAlive = m_keepAlive.load() && !reply.keepOpen && !reply.closeAfter;
+        if (keepAlive) {
+            const auto close = reply.bytes.find("Connection: close\r\n");
+            if (close != std::string::npos && close < reply.bytes.find("\r\n\r\n"))
+                reply.bytes.erase(close, 19);
         }
         update(record, [&](TestRequestRecord& r) {
-            r.bytesSent = sent;
-            r.peerClosed = peerClosed;
+            r.request = request;
+            r.target = target;
+            r.bytesToSend = reply.bytes.size();
         });
-        if (peerClosed)
+        if (headerEnd == std::string::npos)
+            break; // the client went away before finishing its request
+
+        if (reply.delayMs > 0 && !pause(reply.delayMs))
             break;
-    }
-    if (reply.keepOpen && !peerClosed) {
-        // Hold the line until the client gives up (or the server stops).
-        while (c.receive(buffer, sizeof buffer) > 0) {}
+        const std::size_t chunk = reply.chunkSize ? reply.chunkSize : reply.bytes.size();
+        std::size_t sent = 0;
+        bool peerClosed = false;
+        while (sent < reply.bytes.size()) {
+            if (sent > 0 && reply.chunkDelayMs > 0 && !pause(reply.chunkDelayMs))
+                break;
+            const std::size_t end = std::min(reply.bytes.size(), sent + chunk);
+            while (sent < end) {
+                const long n = c.sendSome(reply.bytes.data() + sent, end - sent);
+                if (n <= 0) {
+                    peerClosed = true;
+                    break;
+                }
+                sent += static_cast<std::size_t>(n);
+            }
+            update(record, [&](TestRequestRecord& r) {
+                r.bytesSent = sent;
+                r.peerClosed = peerClosed;
+            });
+            if (peerClosed)
+                break;
+        }
+        if (reply.keepOpen && !peerClosed) {
+            // Hold the line until the client gives up (or the server stops).
+            while (c.receive(buffer, sizeof buffer) > 0) {}
+        }
+        if (!keepAlive || peerClosed || sent < reply.bytes.size())
+            break;
+        update(record, [](TestRequestRecord& r) { r.finished = true; });
     }
     finish();
 }

@@ -5,6 +5,7 @@
 // received and how much of its reply it got out before the client went away.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +25,14 @@ struct TestReply {
     int chunkDelayMs = 0;      // ...with this pause before every piece after the first
     int delayMs = 0;           // pause before the first byte
     bool keepOpen = false;     // after sending, hold the connection until the client closes it
+    bool closeAfter = false;   // close the connection after this reply even in keep-alive mode
 };
 
-// One connection as the server saw it.
+// One request as the server saw it.
 struct TestRequestRecord {
-    std::string request; // raw bytes received, up to and including the empty line
-    std::string target;  // the request target of the request line ("/a?b")
+    std::size_t connection = 0; // the connection it came on, numbered from 0 in accept order
+    std::string request;        // raw bytes received, up to and including the empty line
+    std::string target;         // the request target of the request line ("/a?b")
     std::size_t bytesToSend = 0;
     std::size_t bytesSent = 0; // reply bytes the server got out
     bool peerClosed = false;   // sending stopped because the client had closed the connection
@@ -60,6 +63,9 @@ public:
     void setRedirect(const std::string& target, std::string_view location, int status = 301);
     // An Https server then speaks only TLS 1.0, as old servers do.
     void setLegacyTlsOnly();
+    // Off (the default): one request per connection. On: a complete reply leaves the connection
+    // open for the next request, and scripted replies lose their "Connection: close" line.
+    void setKeepAlive(bool on) { m_keepAlive = on; }
     // Bytes sent on every new connection before the request is read (a server that talks first,
     // or plain bytes where the client expects a TLS handshake). Empty: none.
     void setGreeting(std::string bytes);
@@ -82,6 +88,7 @@ private:
     void serve(Connection& connection, std::size_t record);
     TestReply replyFor(const std::string& target) const;
     bool pause(int ms) const; // false when the server is stopping
+    std::size_t addRecord(std::size_t connection);
     void update(std::size_t record, const std::function<void(TestRequestRecord&)>& change);
 
     Scheme m_scheme;
@@ -96,6 +103,8 @@ private:
     std::map<std::string, TestReply> m_replies;
     std::string m_greeting;
     std::vector<TestRequestRecord> m_records;
+    std::size_t m_connectionCount = 0;
+    std::atomic<bool> m_keepAlive{false};
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::thread m_acceptThread;
 };
