@@ -1,6 +1,9 @@
 #include "base/asciitext.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 std::string asciiLower(std::string_view text)
 {
@@ -39,25 +42,86 @@ std::string_view trimSpacesAndTabs(std::string_view text)
     return text;
 }
 
+namespace {
+
+// Eight bytes at a time: URLs in sets and queues share long prefixes, so the byte loop was the
+// cost of every lookup.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t foldWord(std::uint64_t word)
+{
+    // Per byte, without carries between bytes: the high bit of `atLeastA` is set where the low
+    // seven bits are >= 'A', that of `pastZ` where they are > 'Z'; bytes >= 0x80 never fold.
+    const std::uint64_t low7 = word & ~kHighBits;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kEveryByte;
+    const std::uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * kEveryByte;
+    const std::uint64_t upper = (atLeastA ^ pastZ) & ~word & kHighBits;
+    return word | (upper >> 2); // 0x80 >> 2 is the case bit 0x20
+}
+
+std::uint64_t loadWord(const char* bytes, std::size_t count = 8)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, count);
+    return word;
+}
+
+// Compares folded words as texts: the lowest differing byte decides (little-endian loads).
+int compareWords(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t diff = a ^ b;
+    if (diff == 0)
+        return 0;
+    const int shift = std::countr_zero(diff) & ~7;
+    return ((a >> shift) & 0xFF) < ((b >> shift) & 0xFF) ? -1 : 1;
+}
+
+} // namespace
+
+bool equalsNoCaseWords(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        if (foldWord(loadWord(a.data() + i)) != foldWord(loadWord(b.data() + i)))
+            return false;
+    }
+    const std::size_t rest = a.size() - i;
+    return rest == 0 || foldWord(loadWord(a.data() + i, rest)) == foldWord(loadWord(b.data() + i, rest));
+}
+
 bool CaseLess::operator()(std::string_view a, std::string_view b) const noexcept
 {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(foldLower(a[i]));
-        const auto y = static_cast<unsigned char>(foldLower(b[i]));
-        if (x != y)
-            return x < y;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (const int order = compareWords(foldWord(loadWord(a.data() + i)), foldWord(loadWord(b.data() + i))))
+            return order < 0;
+    }
+    if (i < n) {
+        const std::size_t rest = n - i;
+        if (const int order
+            = compareWords(foldWord(loadWord(a.data() + i, rest)), foldWord(loadWord(b.data() + i, rest))))
+            return order < 0;
     }
     return a.size() < b.size();
 }
 
 std::size_t CaseHash::operator()(std::string_view text) const
 {
-    // FNV-1a over the folded bytes.
-    std::size_t hash = 14695981039346656037ull;
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(foldLower(c));
-        hash *= 1099511628211ull;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = text.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        hash = (hash ^ foldWord(loadWord(text.data() + i))) * kMultiplier;
+        hash ^= hash >> 29;
     }
-    return hash;
+    if (i < text.size()) {
+        hash = (hash ^ foldWord(loadWord(text.data() + i, text.size() - i))) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    hash *= kMultiplier;
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }

@@ -55,7 +55,9 @@ struct CaseHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const;
 };
+// equalsNoCase eight bytes at a time, for long texts such as URLs.
+bool equalsNoCaseWords(std::string_view a, std::string_view b) noexcept;
 struct CaseEqual {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return equalsNoCase(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return equalsNoCaseWords(a, b); }
 };

@@ -44,6 +44,7 @@ public:
     CrawlData& data() { return m_data; }
     const CrawlData& data() const { return m_data; }
     CrawlStatus& status() { return m_status; }
+    PageReader& pageReader() { return m_pageReader; }
     bool scanning() const { return m_scanning; }
 
     // Writes the sitemap tags of a row as it is appended; rows keep empty tags without it.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -166,6 +167,7 @@ PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, Discove
 
 void PageReader::readPage(ConnectionSlot& slot)
 {
+    m_lastYield = std::chrono::steady_clock::now();
     {
         slot.parsing = true;
         struct ParsingGuard {
@@ -192,10 +194,16 @@ ConnectionSlot* PageReader::slotOf(const HtmlParser& sender)
 
 void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
 {
-    // Keep the screen and the other clients alive on pages with thousands of links.
+    // Keep the screen and the other clients alive on pages with thousands of links. A turn of
+    // the event loop costs more than reading a small page, so it is taken only once a page
+    // has been read for a while.
     if (++m_linksSinceYield > 10) {
-        QCoreApplication::processEvents();
         m_linksSinceYield = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastYield >= m_yieldInterval) {
+            QCoreApplication::processEvents();
+            m_lastYield = std::chrono::steady_clock::now();
+        }
     }
     const ConnectionSlot* slot = slotOf(sender);
     if (slot == nullptr)

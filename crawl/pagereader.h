@@ -14,6 +14,7 @@
 #include "crawl/pagesignals.h"
 #include "settings/projectsettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,8 +58,10 @@ public:
 
     // A scan starts: links that pages of earlier scans still yield are dropped from now on.
     void startNewScan() { ++m_currentScan; }
-    // Reads the slot's body as a page; returns once the whole page is read.
+    // Reads the slot's body as a page; returns once the whole page is read. Every few links it
+    // runs the event loop, at most once per `interval` (zero: every few links).
     void readPage(ConnectionSlot& slot);
+    void setYieldInterval(std::chrono::milliseconds interval) { m_yieldInterval = interval; }
 
 private:
     void onLinkFound(const HtmlParser& sender, const HtmlLink& link);
@@ -72,4 +75,6 @@ private:
     DiscoveredUrlSink m_admitUrl;
     uint64_t m_currentScan = 0;
     int m_linksSinceYield = 0;
+    std::chrono::milliseconds m_yieldInterval{5};
+    std::chrono::steady_clock::time_point m_lastYield;
 };

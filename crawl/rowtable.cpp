@@ -31,7 +31,8 @@ void RowTable::reset()
         (*this)[i].reset();
     m_rowCount = 0;
     m_highWater = 0;
-    m_chains.clear();
+    m_chainHeads = {};
+    m_longChains = {};
 }
 
 ResultRow& RowTable::beginAppend()
@@ -46,15 +47,27 @@ int32_t RowTable::commitAppend()
 {
     const int32_t index = m_rowCount++;
     const int32_t chain = (*this)[index].chainId;
-    if (chain != 0)
-        m_chains[chain].push_back(index);
+    if (chain <= 0)
+        return index; // rows read from a report belong to no chain
+    const auto position = static_cast<std::size_t>(chain);
+    if (position >= m_chainHeads.size())
+        m_chainHeads.resize(std::max(position + 1, m_chainHeads.size() * 2), -1);
+    int32_t& head = m_chainHeads[position];
+    if (head < 0) {
+        head = index;
+    } else {
+        std::vector<int32_t>& rows = m_longChains[chain];
+        if (rows.empty())
+            rows.push_back(head);
+        rows.push_back(index);
+    }
     return index;
 }
 
 int32_t RowTable::chainHead(int32_t chainId) const
 {
-    const auto it = m_chains.find(chainId);
-    return it == m_chains.end() || it->second.empty() ? -1 : it->second.front();
+    const auto position = static_cast<std::size_t>(chainId);
+    return chainId > 0 && position < m_chainHeads.size() ? m_chainHeads[position] : -1;
 }
 
 int32_t RowTable::chainCount(int32_t chainId) const
@@ -63,11 +76,15 @@ int32_t RowTable::chainCount(int32_t chainId) const
     return head < 0 ? 0 : redirectDigits((*this)[head].redirects);
 }
 
-const std::vector<int32_t>& RowTable::chainRows(int32_t chainId) const
+std::span<const int32_t> RowTable::chainRows(int32_t chainId) const
 {
-    static const std::vector<int32_t> none;
-    const auto it = m_chains.find(chainId);
-    return it == m_chains.end() ? none : it->second;
+    const auto it = m_longChains.find(chainId);
+    if (it != m_longChains.end())
+        return it->second;
+    const auto position = static_cast<std::size_t>(chainId);
+    if (chainId <= 0 || position >= m_chainHeads.size() || m_chainHeads[position] < 0)
+        return {};
+    return {&m_chainHeads[position], 1};
 }
 
 std::string incrementRedirects(const std::string& redirects)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
     // All decimal digits of the head row's Redirects, as a number; 0 without a head row.
     int32_t chainCount(int32_t chainId) const;
     // Indices of every live row of a chain, in index order.
-    const std::vector<int32_t>& chainRows(int32_t chainId) const;
+    std::span<const int32_t> chainRows(int32_t chainId) const;
 
 private:
     static constexpr int32_t kChunkRows = 1000; // divides kGrowthStep
@@ -63,7 +64,10 @@ private:
     int32_t m_blockCount = 0;
     int32_t m_rowCount = 0;
     int32_t m_highWater = 0; // rows below this may hold data and need resetting
-    std::unordered_map<int32_t, std::vector<int32_t>> m_chains;
+    // Chain ids are request serials, so the head of every chain is found by position; only the
+    // few chains a redirect gave more rows list them all.
+    std::vector<int32_t> m_chainHeads; // -1: no row yet
+    std::unordered_map<int32_t, std::vector<int32_t>> m_longChains;
 };
 
 // Increment of a Redirects text: the number before the first blank goes up by one and the

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "base/asciitext.h"
+#include "crawl/urlset.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // Entries waiting to be fetched. Entry 0 is taken next; an entry equal to one already queued
@@ -40,24 +40,6 @@ private:
     std::set<std::string, CaseLess> m_sorted;
     std::vector<std::string> m_shuffled; // shuffled run, entry 0 at the back
     std::set<std::string, CaseLess> m_shuffledKeys;
-};
-
-// A set of URLs hashed on the case-folded text; only membership and the count are used.
-class UrlSet {
-public:
-    bool add(std::string_view entry)
-    {
-        if (contains(entry))
-            return false;
-        m_keys.emplace(entry);
-        return true;
-    }
-    bool contains(std::string_view entry) const { return m_keys.find(entry) != m_keys.end(); }
-    std::size_t size() const { return m_keys.size(); }
-    void clear() { m_keys.clear(); }
-
-private:
-    std::unordered_set<std::string, CaseHash, CaseEqual> m_keys;
 };
 
 // A queued entry split into its URL and, for a redirect hop, the chain it continues.

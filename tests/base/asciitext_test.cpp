@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 TEST(AsciiText, OnlyAsciiLettersFold)
@@ -50,6 +51,40 @@ TEST(AsciiText, CaseLessOrdersSetsWithoutDuplicatesByCase)
     const std::set<std::string, CaseLess> urls{"http://b/", "HTTP://A/", "http://a/", "http://A/x"};
     EXPECT_EQ((std::vector<std::string>(urls.begin(), urls.end())),
               (std::vector<std::string>{"HTTP://A/", "http://A/x", "http://b/"}));
+}
+
+TEST(AsciiText, WordAtATimeAgreesWithTheByteRules)
+{
+    // Every byte value at every position of texts up to 19 bytes (two words and a tail), against
+    // a second text that holds the folded, the unfolded or the next byte there.
+    const auto referenceLess = [](std::string_view a, std::string_view b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(foldLower(x)) < static_cast<unsigned char>(foldLower(y));
+        });
+    };
+    const std::string base = "hTTp://Ex.test/PATH";
+    std::string firstMismatch;
+    for (std::size_t length = 1; length <= base.size(); ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int value = 0; value < 256; ++value) {
+                std::string a = base.substr(0, length);
+                a[at] = static_cast<char>(value);
+                for (const char other : {foldLower(a[at]), foldUpper(a[at]), static_cast<char>(value + 1)}) {
+                    std::string b = a;
+                    b[at] = other;
+                    const bool equal = equalsNoCase(a, b);
+                    const bool agrees = CaseEqual()(a, b) == equal && CaseLess()(a, b) == referenceLess(a, b)
+                        && CaseLess()(b, a) == referenceLess(b, a) && (!equal || CaseHash()(a) == CaseHash()(b));
+                    if (!agrees && firstMismatch.empty())
+                        firstMismatch = "length " + std::to_string(length) + ", byte " + std::to_string(value) + " at "
+                            + std::to_string(at);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(firstMismatch, "");
+    EXPECT_TRUE(CaseLess()("http://a", "http://a/")) << "a prefix sorts first";
+    EXPECT_NE(CaseHash()("http://a/1"), CaseHash()("http://a/2"));
 }
 
 TEST(AsciiText, Trimming)

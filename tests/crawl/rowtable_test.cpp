@@ -47,7 +47,18 @@ TEST(RowTable, ChainHeadIsLowestIndex)
     }
     EXPECT_EQ(rows.chainHead(5), 0);
     EXPECT_EQ(rows.chainHead(7), 1);
-    EXPECT_EQ(rows.chainRows(5), (std::vector<int32_t>{0, 2, 3}));
+    const std::span<const int32_t> chain = rows.chainRows(5);
+    EXPECT_EQ(std::vector<int32_t>(chain.begin(), chain.end()), (std::vector<int32_t>{0, 2, 3}));
+    const std::span<const int32_t> single = rows.chainRows(7);
+    EXPECT_EQ(std::vector<int32_t>(single.begin(), single.end()), std::vector<int32_t>{1});
+    EXPECT_TRUE(rows.chainRows(9).empty());
+    EXPECT_TRUE(rows.chainRows(100000).empty());
+
+    // Rows read from a report carry chain 0 and belong to no chain.
+    rows.beginAppend().chainId = 0;
+    rows.commitAppend();
+    EXPECT_EQ(rows.chainHead(0), -1);
+    EXPECT_TRUE(rows.chainRows(0).empty());
 }
 
 TEST(Redirects, IncrementKeepsRemainder)

@@ -62,6 +62,43 @@ TEST(UrlSet, MembershipIgnoresCase)
     EXPECT_EQ(set.size(), 1u);
 }
 
+TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
+{
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            c = foldUpper(c);
+        return text;
+    };
+    // Enough entries to grow the table many times and fill several text blocks, texts longer
+    // than a block, the empty text and embedded NULs; then the same after clear().
+    std::vector<std::string> entries{"", std::string("a\0b", 3), std::string(3 << 20, 'x'), std::string(70000, 'y')};
+    for (int i = 0; i < 150000; ++i)
+        entries.push_back("http://site.test/" + std::to_string(i) + (i % 3 ? "/Page" : ""));
+    UrlSet set;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::size_t refused = 0;
+        for (const std::string& entry : entries)
+            refused += set.add(entry) ? 0 : 1;
+        EXPECT_EQ(refused, 0u);
+        EXPECT_EQ(set.size(), entries.size());
+        std::size_t missing = 0;
+        std::size_t doubled = 0;
+        for (const std::string& entry : entries) {
+            missing += set.contains(upper(entry)) ? 0 : 1;
+            doubled += set.add(entry) ? 1 : 0;
+        }
+        EXPECT_EQ(missing, 0u);
+        EXPECT_EQ(doubled, 0u);
+        EXPECT_FALSE(set.contains("http://site.test/150000"));
+        EXPECT_FALSE(set.contains(std::string(3 << 20, 'z')));
+        EXPECT_FALSE(set.contains("a"));
+        set.clear();
+        EXPECT_EQ(set.size(), 0u);
+        EXPECT_FALSE(set.contains("http://site.test/1"));
+    }
+}
+
 TEST(QueueEntry, HopEntriesSplitAtTheLastCodeOne)
 {
     struct Case {

@@ -206,6 +206,8 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
     CrawlController controller(screen, factory, settings);
     factory.watch(controller);
     controller.setWorkingSettings(WorkingSettings{40, "1.1", "Tarnwick v1.3"});
+    // Yield every few links, however fast the pages are read, so that pages nest.
+    controller.pageReader().setYieldInterval(std::chrono::milliseconds(0));
 
     // 40 hub pages, each linking every hub and 200 leaves (every leaf linked from two places).
     constexpr int kHubs = 40, kLeaves = 200;

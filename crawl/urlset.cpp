@@ -1,0 +1,98 @@
+#include "crawl/urlset.h"
+
+#include "base/asciitext.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
+constexpr std::size_t kFirstTableSize = 1024;
+
+std::uint64_t tagOf(std::uint64_t hash)
+{
+    return hash >> 40;
+}
+
+} // namespace
+
+std::string_view UrlSet::textAt(std::uint64_t place) const
+{
+    const char* start = m_blocks[place >> kOffsetBits].get() + (place & (kBlockBytes - 1));
+    std::uint32_t length = 0;
+    std::memcpy(&length, start, kLengthBytes);
+    return {start + kLengthBytes, length};
+}
+
+UrlSet::Probe UrlSet::probe(std::string_view entry, std::uint64_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const std::uint64_t tag = tagOf(hash);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t value = m_slots[slot];
+        if (value == 0)
+            return {slot, false};
+        if ((value >> kPlaceBits) == tag && equalsNoCaseWords(textAt((value & kPlaceMask) - 1), entry))
+            return {slot, true};
+    }
+}
+
+bool UrlSet::contains(std::string_view entry) const
+{
+    return m_count != 0 && probe(entry, CaseHash()(entry)).found;
+}
+
+bool UrlSet::add(std::string_view entry)
+{
+    // Three quarters full at most, so that a probe stays short.
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        growTable();
+    const std::uint64_t hash = CaseHash()(entry);
+    const Probe at = probe(entry, hash);
+    if (at.found)
+        return false;
+    m_slots[at.slot] = (tagOf(hash) << kPlaceBits) | (store(entry) + 1);
+    ++m_count;
+    return true;
+}
+
+std::uint64_t UrlSet::store(std::string_view entry)
+{
+    const std::size_t need = kLengthBytes + entry.size();
+    if (need > kBlockBytes - m_blockUsed) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(need, kBlockBytes)));
+        m_blockUsed = 0;
+    }
+    const std::uint64_t place = ((m_blocks.size() - 1) << kOffsetBits) | m_blockUsed;
+    char* start = m_blocks.back().get() + m_blockUsed;
+    const auto length = static_cast<std::uint32_t>(entry.size());
+    std::memcpy(start, &length, kLengthBytes);
+    std::memcpy(start + kLengthBytes, entry.data(), entry.size());
+    // A block that one long text overfilled takes nothing more.
+    m_blockUsed = std::min(m_blockUsed + need, kBlockBytes);
+    return place;
+}
+
+void UrlSet::growTable()
+{
+    std::vector<std::uint64_t> old = std::move(m_slots);
+    m_slots.assign(std::max(kFirstTableSize, old.size() * 2), 0);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const std::uint64_t value : old) {
+        if (value == 0)
+            continue;
+        std::size_t slot = CaseHash()(textAt((value & kPlaceMask) - 1)) & mask;
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = value;
+    }
+}
+
+void UrlSet::clear()
+{
+    m_slots = std::vector<std::uint64_t>();
+    m_blocks = std::vector<std::unique_ptr<char[]>>();
+    m_blockUsed = kBlockBytes;
+    m_count = 0;
+}

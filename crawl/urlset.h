@@ -1,0 +1,44 @@
+// A set of URLs that ignores ASCII letter case, sized for the millions of a large crawl: every
+// text is stored once, packed into large blocks, and found through an open-addressing table of
+// 8-byte slots. Only membership, the count and clearing are offered; nothing is ever removed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class UrlSet {
+public:
+    // Inserts the entry unless an equal one (ignoring case) is held; true when inserted.
+    bool add(std::string_view entry);
+    bool contains(std::string_view entry) const;
+    std::size_t size() const { return m_count; }
+    // Empties the set and gives its memory back.
+    void clear();
+
+private:
+    static constexpr unsigned kOffsetBits = 20; // a block holds 1 MiB of texts
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << kOffsetBits;
+    static constexpr unsigned kPlaceBits = 40; // where a text lies: block number and offset
+    static constexpr std::uint64_t kPlaceMask = (std::uint64_t{1} << kPlaceBits) - 1;
+
+    struct Probe {
+        std::size_t slot;
+        bool found;
+    };
+    Probe probe(std::string_view entry, std::uint64_t hash) const;
+    std::string_view textAt(std::uint64_t place) const;
+    // Copies the entry into the blocks; returns its place.
+    std::uint64_t store(std::string_view entry);
+    void growTable();
+
+    // 0: empty; otherwise the hash's top 24 bits above the text's place plus one.
+    std::vector<std::uint64_t> m_slots;
+    // Each text is a 4-byte length followed by its bytes. A text longer than a block gets a
+    // block of its own.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockUsed = kBlockBytes; // bytes used in the last block; full when there is none
+    std::size_t m_count = 0;
+};
