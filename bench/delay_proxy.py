@@ -2,7 +2,8 @@
 """A TCP proxy on loopback that holds every byte for a fixed delay in each direction.
 
 With the default 10 ms each way a round trip through it costs 20 ms, as a server some distance
-away would. Bytes are forwarded unchanged and in order, a half close is passed on after the same
+away would, and a new connection one round trip more before its first bytes arrive (the TCP
+handshake). Bytes are forwarded unchanged and in order, a half close is passed on after the same
 delay, and a side that cannot keep up stops the other from reading, so a fast sender cannot make
 the proxy buffer without bound. Many connections at once are fine: each is two asyncio
 protocols and a timer per direction.
@@ -26,13 +27,14 @@ class DelayedPipe:
     def __init__(self, loop, delay):
         self.loop = loop
         self.delay = delay
+        self.not_before = 0.0  # nothing goes out before this time, whenever it arrived
         self.pending = collections.deque()  # (due time, bytes or None for end of stream)
         self.timer = None
         self.target = None  # the transport written to
         self.closed = False
 
     def push(self, data):
-        self.pending.append((self.loop.time() + self.delay, data))
+        self.pending.append((max(self.loop.time() + self.delay, self.not_before), data))
         if self.timer is None and self.target is not None:
             self.timer = self.loop.call_at(self.pending[0][0], self.flush)
 
@@ -136,6 +138,10 @@ async def serve(listen_port, target_port, delay):
 
     def make_client():
         side = Side(loop, delay)
+        # The kernel completed the client's handshake at once; a server this far away would
+        # have taken a round trip, so the client's first bytes reach the server a round trip
+        # and a one-way delay after it connected.
+        side.outgoing.not_before = loop.time() + 3 * delay
         original = side.connection_made
 
         def connection_made(transport):
