@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Turns the runs recorded by crawl_bench.sh into one markdown table of figures and one of goals.
 
-Each line of RESULTS is "section case tool round name found missing invented stall_ms", tab
-separated; WORK/time-<name>.txt is /usr/bin/time -v's report of the run and
+Each line of RESULTS is "section case tool round name found missing invented stall_ms seconds",
+tab separated ("-" where a figure does not apply; seconds, the crawl's own time, stands for the
+process's wall time when given); WORK/time-<name>.txt is /usr/bin/time -v's report of the run and
 WORK/conns-<name>.txt the count of connections nginx had accepted before and after it. With
 several rounds a figure is the median and, in brackets, the lowest and highest; a ratio is taken
 within each round (both sides ran in the same minute) and summed up the same way.
@@ -45,6 +46,8 @@ def load(results, work):
             continue
         section, case, tool, round_, name, found, missing, invented, stall = fields[:9]
         wall, cpu, rss_kb = parse_time(f"{work}/time-{name}.txt")
+        if len(fields) > 9 and fields[9] not in ("", "-"):
+            wall = float(fields[9])
         found = int(found)
         runs[(section, case, tool, int(round_))] = {
             "wall": wall,
@@ -85,7 +88,8 @@ def main():
         groups[(section, case, tool)].append(run)
     rounds = max(r for (_, _, _, r) in runs)
 
-    print(f"Figures: median (lowest–highest) over {rounds} round(s)\n")
+    print(f"Figures: median (lowest–highest) over {rounds} round(s); the window's wall time is its crawl's, "
+          "from start to finish message\n")
     print("| Case | Tool | Wall s | Pages/s | CPU s | CPU µs/URL | Peak MB | URLs found | missing / not on site "
           "| TCP conns | Stall ms |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")

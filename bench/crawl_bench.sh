@@ -2,9 +2,10 @@
 # Crawl benchmark, on one nginx on loopback:
 #   crawl    the generated site (bench/gen_site.py) at 10 and 40 connections, Tarnwick and wget2
 #            side by side: pages/s, CPU per URL, peak memory, URLs found against the site's own list
-#   far      the same site 20 ms away (bench/delay_proxy.py holds each byte 10 ms each way), 40
-#            connections, over HTTP and HTTPS (a self-signed certificate): Tarnwick with connection
-#            reuse, Tarnwick --no-reuse and wget2
+#   far      a site of the same kind 20 ms away (bench/delay_proxy.py holds each byte 10 ms each
+#            way), 40 connections, over HTTP and HTTPS (a self-signed certificate): Tarnwick with
+#            connection reuse, Tarnwick --no-reuse and wget2. 2000 pages (BENCH_FAR_PAGES): at a
+#            round trip per request the 20000-page site takes about 13 minutes a round.
 #   million  a ten-way tree of 1,111,111 URLs served from two files (ETags off: wget2 skips pages
 #            that share one): Tarnwick and wget2, wall time, CPU, peak memory; minutes a crawl
 #   gui      the desktop window's crawl at 40 connections (bench_gui_stall: worst event-loop stall)
@@ -21,7 +22,8 @@
 # crawl takes minutes a tool and round, so it runs only when named:
 # BENCH_SECTIONS="crawl far million gui" runs every part the goals need).
 # BENCH_PORT (default 18089) is the first of seven loopback ports in a row; BENCH_DELAY_MS (default
-# 10) the delay each way; BENCH_NGINX_WORKERS (default 1) nginx's worker processes.
+# 10) the delay each way; BENCH_FAR_PAGES (default 2000) the size of the far site, the same site
+# when it equals PAGES; BENCH_NGINX_WORKERS (default 1) nginx's worker processes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +36,7 @@ gui=build/release/bench/bench_gui_stall
 sections=" ${BENCH_SECTIONS:-crawl far gui list rules} "
 rounds=${BENCH_ROUNDS:-3}
 delay_ms=${BENCH_DELAY_MS:-10}
+far_pages=${BENCH_FAR_PAGES:-2000}
 nginx_workers=${BENCH_NGINX_WORKERS:-1}
 wants() { [[ "$sections" == *" $1 "* ]]; }
 
@@ -75,6 +78,18 @@ if [ ! -f "$work/expected-urls.txt" ] || [ "$(wc -l <"$work/list-urls.txt")" -ne
   python3 bench/gen_site.py "$work" "$port" "$pages"
 fi
 
+# The far site: the generated site itself, or a smaller one of the same kind beside it. Both name
+# the first port in their absolute links; the far servers rewrite them to the proxies' origins.
+far_work=$work
+if [ "$far_pages" -ne "$pages" ]; then
+  far_work=$work/far-site
+  if [ ! -f "$far_work/expected-urls.txt" ] || [ "$(wc -l <"$far_work/list-urls.txt")" -ne "$far_pages" ]; then
+    rm -rf "$far_work"
+    echo "Generating $far_pages pages in $far_work ..."
+    python3 bench/gen_site.py "$far_work" "$port" "$far_pages"
+  fi
+fi
+
 if [ ! -f "$work/tls/cert.pem" ]; then
   mkdir -p "$work/tls"
   openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
@@ -94,9 +109,9 @@ echo '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Leaf</title></head
 tree_urls=$(python3 -c "print(sum(10**d for d in range($tree_depth + 1)))")
 tree_case="tree of $tree_urls URLs, 40 conns"
 
-site_locations() { # origin of the redirects' Location ('' for a relative one)
+site_locations() { # origin of the redirects' Location ('' for a relative one), site folder
   cat <<EOF
-        root $work/site;
+        root $2/site;
         location ~ ^/r/(s\d+/p\d+)\$ {
             return 301 $1/\$1.html;
         }
@@ -121,14 +136,14 @@ http {
     scgi_temp_path $work/tmp;
     server {
         listen 127.0.0.1:$port backlog=4096;
-$(site_locations "$site")
+$(site_locations "$site" "$work")
     }
     server {
         listen 127.0.0.1:$far_http_backend backlog=4096;
         absolute_redirect off;
         sub_filter '$site' 'http://127.0.0.1:$far_http';
         sub_filter_once off;
-$(site_locations "")
+$(site_locations "" "$far_work")
     }
     server {
         listen 127.0.0.1:$far_https_backend ssl backlog=4096;
@@ -138,7 +153,7 @@ $(site_locations "")
         absolute_redirect off;
         sub_filter '$site' 'https://127.0.0.1:$far_https';
         sub_filter_once off;
-$(site_locations "")
+$(site_locations "" "$far_work")
     }
     server {
         listen 127.0.0.1:$tree_port backlog=4096;
@@ -188,10 +203,10 @@ timed() { # name command...
 }
 
 # Notes a run for the table and prints its line: section, case, tool, round, name,
-# "found missing invented" and the worst stall.
+# "found missing invented", the worst stall and the crawl's own time if not the process's.
 record() {
   # shellcheck disable=SC2086 # the counts are three fields
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" $6 "${7:--}" >>"$results"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" $6 "${7:--}" "${8:--}" >>"$results"
   python3 bench/bench_table.py <(tail -n 1 "$results") "$work" | sed -n '5s/^/  /p'
 }
 
@@ -238,7 +253,7 @@ if wants crawl; then
 fi
 
 if wants far; then
-  echo "== The site $delay_ms ms away each way, 40 connections: Tarnwick with and without reuse, wget2"
+  echo "== $far_pages pages $delay_ms ms away each way, 40 connections: Tarnwick with and without reuse, wget2"
   for round in $(seq "$rounds"); do
     for scheme in http https; do
       far_port=$far_http
@@ -253,8 +268,8 @@ if wants far; then
           ;;
         wget2) wget2_spider "$name" 40 "$origin/s0/p0.html" --no-check-certificate && label=wget2 format=wget2 ;;
         esac
-        record far "$((2 * delay_ms)) ms away, 40 conns, ${scheme^^}" "$label" "$round" "$name" \
-          "$(python3 bench/bench_urls.py --show site "$format" "$work/$name.csv" "$work/expected-urls.txt" \
+        record far "$far_pages pages $((2 * delay_ms)) ms away, 40 conns, ${scheme^^}" "$label" "$round" "$name" \
+          "$(python3 bench/bench_urls.py --show site "$format" "$work/$name.csv" "$far_work/expected-urls.txt" \
             "$site" "$origin")"
       done
     done
@@ -295,8 +310,11 @@ if wants gui; then
         QT_QPA_PLATFORM=offscreen timed "$name" "$gui" --connections 40 "$site/s0/p0.html" >"$work/$name.out"
         sed 's/^/  /' "$work/$name.out"
         # The grid's rows are counted, not compared URL by URL: the headless crawl beside it is.
-        read -r urls stall < <(sed -nE 's/^GUI: ([0-9]+) URLs.*stall ([0-9]+) ms.*/\1 \2/p' "$work/$name.out")
-        record gui "window, 40 conns" "Tarnwick window" "$round" "$name" "$urls - -" "$stall"
+        # The window's time is the crawl's, from the start to the finish message, without the
+        # program's start-up.
+        read -r urls seconds stall < <(sed -nE 's/^GUI: ([0-9]+) URLs in ([0-9.]+) s.*stall ([0-9]+) ms.*/\1 \2 \3/p' \
+          "$work/$name.out")
+        record gui "window, 40 conns" "Tarnwick window" "$round" "$name" "$urls - -" "$stall" "$seconds"
       fi
     done
   done
