@@ -219,8 +219,8 @@ tarnwick() { # name connections start-url [options...]
 wget2_spider() { # name threads start-url [options...]
   local name=$1 c=$2 url=$3
   shift 3
-  # In the work folder, so that nothing it might write lands in the checkout.
-  (cd "$work" && timed "$name" wget2 --spider -r -l inf --max-threads="$c" --no-robots -q \
+  # In the work folder, so that nothing it might write lands in the checkout; no wget2rc applies.
+  (cd "$work" && timed "$name" wget2 --no-config --spider -r -l inf --max-threads="$c" --no-robots -q \
     --stats-site="csv:$work/$name.csv" "$@" "$url")
 }
 
