@@ -223,6 +223,17 @@ void CurlClient::abort()
     }
 }
 
+bool CurlClient::endAfterHeader()
+{
+    const bool reusable = m_multi && m_multi->connectionReuse() && m_settings.httpVersion != "1.0";
+    if (m_phase != Phase::Running || !reusable || m_contentLength < 0 || m_contentLength > kDroppedBodyLimit) {
+        abort();
+        return true;
+    }
+    m_dropBody = true;
+    return false;
+}
+
 void CurlClient::setState(HttpState state)
 {
     m_state = state;
@@ -339,6 +350,8 @@ bool CurlClient::onBodyData(const char* data, std::size_t size)
     if (m_abortRequested)
         return false;
     m_bytesReceived += size;
+    if (m_dropBody)
+        return true;
     const std::size_t room = kMaxBodySize - m_bodyReceived;
     if (size > room) {
         m_body.append(data, room);

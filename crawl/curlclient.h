@@ -23,6 +23,9 @@ public:
     // A body longer than this is cut here and still reported as a complete reply: a runaway
     // or endless body must not eat the machine's memory.
     static constexpr std::size_t kMaxBodySize = 16u * 1024u * 1024u;
+    // An unwanted body up to this long is read and dropped rather than aborted: a new
+    // connection (and handshake) costs more than reading it.
+    static constexpr int64_t kDroppedBodyLimit = 32 * 1024;
 
     CurlClient(CurlMulti& multi, const HttpRequestSettings& settings, int ownerId, std::string& body,
                HttpClientListener& listener);
@@ -30,6 +33,7 @@ public:
 
     void startGet() override;
     void abort() override;
+    bool endAfterHeader() override;
 
     int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
@@ -81,6 +85,7 @@ private:
     bool m_requestDonePosted = false;
     bool m_headerEnded = false;
     bool m_bodyCapped = false;
+    bool m_dropBody = false;
     std::size_t m_bodyReceived = 0;
     uint64_t m_bytesReceived = 0;
     bool m_replyBroken = false;

@@ -48,6 +48,11 @@ CurlMulti::CurlMulti(QObject* parent)
         rc = curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, &CurlMulti::timerCallback);
     if (rc == CURLM_OK)
         rc = curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERDATA, this);
+    // By default the cache holds four connections per transfer running at that moment, and a
+    // crawl between two pages may have only a few running: idle connections were closed just
+    // before a request that could have reused them. Room for every slot's connection and more.
+    if (rc == CURLM_OK)
+        rc = curl_multi_setopt(m_multi.get(), CURLMOPT_MAXCONNECTS, long{kConnectionCacheSize});
     if (rc != CURLM_OK)
         throw std::runtime_error(std::string("libcurl multi set-up failed: ") + curl_multi_strerror(rc));
 

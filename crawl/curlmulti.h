@@ -57,6 +57,9 @@ class CurlMulti : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CurlMulti)
 public:
+    // Open connections kept, in use or idle, across every host.
+    static constexpr int kConnectionCacheSize = 400;
+
     // Throws std::runtime_error when libcurl cannot be initialised.
     explicit CurlMulti(QObject* parent = nullptr);
     ~CurlMulti() override;

@@ -52,6 +52,9 @@ public:
     virtual void startGet() = 0;
     // Ends a request in progress; an idle client only reports httpRequestDone.
     virtual void abort() = 0;
+    // The body is not wanted. Returns true when the request was aborted; false when a short
+    // rest of known length is read and dropped instead, so that its connection is not lost.
+    virtual bool endAfterHeader() = 0;
 
     virtual int ownerId() const = 0; // the slot number
     virtual const std::string& url() const = 0;

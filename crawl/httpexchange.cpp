@@ -73,10 +73,10 @@ void HttpExchange::onHeaderEnd(HttpClient& client, ConnectionSlot& slot)
         }
         return;
     }
-    // Images, archives and documents: the header is all the crawl needs.
+    // Images, archives and documents: the header is all the crawl needs. A short body may
+    // still be read (and dropped) to keep the connection; the slot then stays watched.
     slot.notText = true;
-    slot.stopped = true;
-    client.abort();
+    slot.stopped = client.endAfterHeader();
 }
 
 bool HttpExchange::bodyIsPage(const HttpClient& client, const ConnectionSlot& slot)

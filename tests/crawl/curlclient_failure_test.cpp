@@ -147,7 +147,7 @@ TEST_F(CurlClientAbortTest, ImageAbortedAtHeaderEndIsNotDownloaded)
     server.setReply("/big.jpg", reply);
 
     auto exchange = make(server.url("/big.jpg"));
-    exchange->listener.onHeaderEnd = [](HttpClient& client) { client.abort(); };
+    exchange->listener.onHeaderEnd = [](HttpClient& client) { EXPECT_TRUE(client.endAfterHeader()); };
     exchange->client->startGet();
     ASSERT_TRUE(waitDone(*exchange));
     const RecordingListener& l = exchange->listener;

@@ -160,19 +160,21 @@ TEST_F(CurlClientReplyTest, OnlyAWholeHttp11ReplyHandsItsConnectionOn)
     image.chunkSize = 16 * 1024;
     image.chunkDelayMs = 2;
     server.setReply("/image", image);
+    server.setPage("/icon", std::string(2000, 'i'), "image/png");
 
     const struct {
         const char* name;
         std::string firstPath;
         std::string version;
         bool reuseOn;
-        bool abortAtHeaderEnd;
+        bool endAfterHeader;
         bool sameConnection;
     } cases[] = {
         {"a whole reply", "/page", "1.1", true, false, true},
         {"HTTP/1.0", "/page", "1.0", true, false, false},
         {"reuse switched off", "/page", "1.1", false, false, false},
-        {"aborted after its header", "/image", "1.1", true, true, false},
+        {"a long body unwanted after its header", "/image", "1.1", true, true, false},
+        {"a short body unwanted after its header", "/icon", "1.1", true, true, true},
         {"broken off", "/short", "1.1", true, false, false},
     };
     for (const auto& c : cases) {
@@ -183,10 +185,12 @@ TEST_F(CurlClientReplyTest, OnlyAWholeHttp11ReplyHandsItsConnectionOn)
         const std::size_t before = server.requestCount();
 
         auto first = make(server.url(c.firstPath), c.version);
-        if (c.abortAtHeaderEnd)
-            first->listener.onHeaderEnd = [](HttpClient& client) { client.abort(); };
+        if (c.endAfterHeader)
+            first->listener.onHeaderEnd = [](HttpClient& client) { client.endAfterHeader(); };
         first->client->startGet();
         ASSERT_TRUE(waitDone(*first));
+        if (c.endAfterHeader)
+            EXPECT_EQ(first->body, "") << "an unwanted body is never kept";
         auto second = fetch(server.url("/page"), c.version);
         EXPECT_EQ(second->client->statusCode(), 200);
         EXPECT_EQ(second->body, "<p>whole</p>");

@@ -91,6 +91,11 @@ public:
 
     void startGet() override;
     void abort() override;
+    bool endAfterHeader() override
+    {
+        abort();
+        return true;
+    }
     int ownerId() const override { return m_ownerId; }
     const std::string& url() const override { return m_settings.url; }
     std::string protocol() const override;
@@ -135,6 +140,11 @@ class StubClient : public HttpClient {
 public:
     void startGet() override {}
     void abort() override { ++aborts; }
+    bool endAfterHeader() override
+    {
+        ++aborts;
+        return !dropsShortBody;
+    }
     int ownerId() const override { return owner; }
     const std::string& url() const override { return requestUrl; }
     std::string protocol() const override { return "http"; }
@@ -157,6 +167,7 @@ public:
     std::vector<std::string> header;
     uint64_t received = 0;
     bool broken = false;
+    bool dropsShortBody = false; // endAfterHeader reads the rest instead of aborting
     int aborts = 0;
 };
 

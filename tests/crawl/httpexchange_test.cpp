@@ -70,6 +70,16 @@ TEST_F(HttpExchangeTest, HeaderEndCutsOffWhatIsNoPage)
         EXPECT_EQ(screen.caption.empty(), row.captionCleared);
         EXPECT_EQ(HttpExchange::bodyIsPage(client, slot), !row.cut);
     }
+
+    // A short image whose rest the client reads and drops: not stopped, so still watched.
+    client = StubClient();
+    client.dropsShortBody = true;
+    slot = ConnectionSlot();
+    reply(200, "OK", "image/png");
+    exchange.onHeaderEnd(client, slot);
+    EXPECT_TRUE(slot.notText);
+    EXPECT_FALSE(slot.stopped);
+    EXPECT_FALSE(HttpExchange::bodyIsPage(client, slot));
 }
 
 TEST_F(HttpExchangeTest, HeaderEndLeavesAStoppedRequestAlone)
@@ -153,6 +163,8 @@ TEST_F(HttpExchangeTest, RowOfEachWayARequestEnds)
          false},
         {"timed out after its status line", Stopped | TimedOut, 200, "OK", "text/html", "", 0,
          "Connection TimeOut (set in Options)", "Original URL", true, false},
+        {"short image read to its end and dropped", NotText, 200, "OK", "image/png", "", 200, "OK", "Original URL",
+         true, false},
         {"stopped twice by abort and continue", Stopped | NeverEnded, 200, "OK", "text/event-stream", "", 0,
          "Connection TimeOut (reply never ended)", "Original URL", true, false},
         {"broken off after a good status line", Broken, 200, "HTTP reply broken off (cut)", "text/html", "", 0,
