@@ -4,19 +4,35 @@
 #include "html/htmlparser.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "html/charclass.h"
 
 using html_detail::CharClass;
 using html_detail::charClassOf;
 
-// Attribute reader. Buffers are only reset when a new name or value begins, so in
-// `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
 void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int position)
 {
     if (attrText.empty() || equalsNoCase(tag.tagName(), "!DOCTYPE"))
         return;
+    m_tagAttributes.clear();
+    splitAttributes(tag, attrText, position);
+    if (m_tagAttributes.empty())
+        return;
+    // The tag's attributes are stored next to each other, so that it needs only a pointer and
+    // a count; their events come once all of them are known.
+    HtmlAttribute* stored = m_attributeStore.reserve(m_tagAttributes.size());
+    std::copy(m_tagAttributes.begin(), m_tagAttributes.end(), stored);
+    tag.m_attributes = stored;
+    tag.m_attributeCount = static_cast<std::uint32_t>(m_tagAttributes.size());
+    for (const HtmlAttribute& attribute : tag.attributes())
+        raise(onAttribute, tag, attribute);
+}
 
+// Attribute reader. Buffers are only reset when a new name or value begins, so in
+// `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
+void HtmlParser::splitAttributes(HtmlTag& tag, std::string_view attrText, int position)
+{
     bool nameStarted = false;
     bool afterEquals = false;
     bool valueStarted = false;
@@ -115,13 +131,10 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
 
 void HtmlParser::addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos)
 {
-    if (m_attributesUsed == m_attributePool.size())
-        m_attributePool.emplace_back();
-    HtmlAttribute& attribute = m_attributePool[m_attributesUsed++];
-    attribute.name.assign(name);
-    attribute.value.assign(value);
-    attribute.ownerTag = &tag;
-    attribute.valuePos = valuePos;
-    tag.m_attributes.push_back(&attribute);
-    raise(onAttribute, tag, attribute);
+    HtmlAttribute& attribute = m_tagAttributes.emplace_back();
+    attribute.m_chars = storeText(name, value);
+    attribute.m_nameLength = static_cast<std::uint32_t>(name.size());
+    attribute.m_valueLength = static_cast<std::uint32_t>(value.size());
+    attribute.m_ownerTag = &tag;
+    attribute.m_valuePos = valuePos;
 }

@@ -3,6 +3,9 @@
 
 #include "html/htmlparser.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 HtmlTagKind tagKindForName(std::string_view name)
@@ -43,22 +46,6 @@ HtmlTagKind tagKindForName(std::string_view name)
     return HtmlTagKind::Plain;
 }
 
-std::unique_ptr<HtmlTag> newTagObject(HtmlTagKind kind)
-{
-    switch (kind) {
-    case HtmlTagKind::Form: return std::make_unique<HtmlForm>();
-    case HtmlTagKind::Link: return std::make_unique<HtmlLink>();
-    case HtmlTagKind::Frame: return std::make_unique<HtmlFrame>();
-    case HtmlTagKind::Image: return std::make_unique<HtmlImage>();
-    case HtmlTagKind::Table: return std::make_unique<HtmlTable>();
-    case HtmlTagKind::TableRow: return std::make_unique<HtmlTableRow>();
-    case HtmlTagKind::TableCell: return std::make_unique<HtmlTableCell>();
-    case HtmlTagKind::MetaTag: return std::make_unique<HtmlMetaTag>();
-    case HtmlTagKind::Plain: break;
-    }
-    return std::make_unique<HtmlTag>();
-}
-
 bool isFormControlName(std::string_view name)
 {
     return equalsNoCase(name, "input") || equalsNoCase(name, "select") || equalsNoCase(name, "textarea");
@@ -89,6 +76,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
     case HtmlTagKind::Link: {
         auto& link = static_cast<HtmlLink&>(tag);
         m_links.push_back(&link);
+        link.m_linkTagsBegin = static_cast<std::uint32_t>(m_linkTagStore.size());
         m_currentLink = &link;
         reportTag(link, attrText, attrPos);
         raise(onLink, link);
@@ -157,8 +145,8 @@ void HtmlParser::reportTag(HtmlTag& tag, std::string_view attrText, int attrPos)
     readAttributes(tag, attrText, attrPos);
     raise(onTag, tag);
     // Inputs, selects and text areas belong to the nearest form that encloses them.
-    HtmlForm* form = tag.m_enclosingForm;
-    if (form != nullptr && isFormControlName(tag.m_tagName)) {
+    HtmlForm* form = enclosingForm();
+    if (form != nullptr && isFormControlName(tag.tagName())) {
         form->m_controls.push_back(&tag);
         raise(onFormControl, *form, tag);
     }
@@ -168,13 +156,11 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
 {
     HtmlTag& text = takeObject(HtmlTagKind::Plain, enclosing, position);
     text.m_textNode = true;
-    // Hand the run over instead of copying it; the next run goes on in the object's old,
-    // emptied buffer.
-    text.m_source.swap(m_textRun);
+    text.m_text = storeText(m_textRun);
+    text.m_sourceLength = static_cast<std::uint32_t>(m_textRun.size());
     m_textRun.clear();
     appendToAllTags(text);
-    if (m_currentLink != nullptr)
-        m_currentLink->m_linkTags.push_back(&text);
+    addToCurrentLink(text);
     const OpenCell container = openCell();
     if (container.cell != nullptr)
         container.cell->m_cellTags.push_back(&text);
@@ -186,57 +172,97 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
 HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position)
 {
     HtmlTag& tag = takeObject(tagKindForName(name), enclosing, position);
-    tag.m_tagName.assign(name);
-    tag.m_source.assign(source);
+    // An opening tag's name is the beginning of its source; a closing tag has a name only.
+    tag.m_text = storeText(source.empty() ? name : source);
+    tag.m_nameLength = static_cast<std::uint32_t>(name.size());
+    tag.m_sourceLength = static_cast<std::uint32_t>(source.size());
     appendToAllTags(tag);
     return tag;
 }
 
-// A recycled object keeps the memory of its strings and lists and nothing else.
+const char* HtmlParser::storeText(std::string_view first, std::string_view second)
+{
+    char* room = m_textStore.reserve(first.size() + second.size());
+    std::copy(first.begin(), first.end(), room);
+    std::copy(second.begin(), second.end(), room + first.size());
+    return room;
+}
+
+template <typename T>
+T& HtmlParser::takeFrom(Pool<T>& pool)
+{
+    if (pool.used == pool.items.size())
+        pool.items.emplace_back();
+    return pool.items[pool.used++];
+}
+
+// A recycled object keeps the memory of its lists and nothing else.
 HtmlTag& HtmlParser::takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position)
 {
-    const auto k = static_cast<std::size_t>(kind);
-    auto& pool = m_pool[k];
-    if (m_poolUsed[k] == pool.size())
-        pool.push_back(newTagObject(kind));
-    HtmlTag& tag = *pool[m_poolUsed[k]++];
-
-    tag.m_attributes.clear();
-    tag.m_tagName.clear();
-    tag.m_source.clear();
-    tag.m_enclosing = enclosing;
-    tag.m_textNode = false;
-    tag.m_closingTag = false;
-    tag.m_ownerParser = this;
-    tag.m_successor = nullptr;
-    tag.m_position = position;
-    if (enclosing == nullptr) {
-        tag.m_enclosingForm = nullptr;
-    } else if (enclosing->m_kind == HtmlTagKind::Form) {
-        tag.m_enclosingForm = static_cast<HtmlForm*>(enclosing);
-    } else {
-        tag.m_enclosingForm = enclosing->m_enclosingForm;
-    }
-
+    HtmlTag* tag = nullptr;
     switch (kind) {
-    case HtmlTagKind::Form: static_cast<HtmlForm&>(tag).m_controls.clear(); break;
-    case HtmlTagKind::Link: static_cast<HtmlLink&>(tag).m_linkTags.clear(); break;
-    case HtmlTagKind::Table: static_cast<HtmlTable&>(tag).m_rows.clear(); break;
-    case HtmlTagKind::TableRow: static_cast<HtmlTableRow&>(tag).m_cells.clear(); break;
-    case HtmlTagKind::TableCell: static_cast<HtmlTableCell&>(tag).m_cellTags.clear(); break;
-    case HtmlTagKind::Plain:
-    case HtmlTagKind::Frame:
-    case HtmlTagKind::Image:
-    case HtmlTagKind::MetaTag: break;
+    case HtmlTagKind::Plain: tag = &takeFrom(m_plainPool); break;
+    case HtmlTagKind::Form: {
+        HtmlForm& form = takeFrom(m_formPool);
+        form.m_controls.clear();
+        tag = &form;
+        break;
     }
-    return tag;
+    case HtmlTagKind::Link: {
+        HtmlLink& link = takeFrom(m_linkPool);
+        link.m_linkTagsBegin = 0;
+        link.m_linkTagsCount = 0;
+        tag = &link;
+        break;
+    }
+    case HtmlTagKind::Frame: tag = &takeFrom(m_framePool); break;
+    case HtmlTagKind::Image: tag = &takeFrom(m_imagePool); break;
+    case HtmlTagKind::Table: {
+        HtmlTable& table = takeFrom(m_tablePool);
+        table.m_rows.clear();
+        tag = &table;
+        break;
+    }
+    case HtmlTagKind::TableRow: {
+        HtmlTableRow& row = takeFrom(m_tableRowPool);
+        row.m_cells.clear();
+        tag = &row;
+        break;
+    }
+    case HtmlTagKind::TableCell: {
+        HtmlTableCell& cell = takeFrom(m_tableCellPool);
+        cell.m_cellTags.clear();
+        tag = &cell;
+        break;
+    }
+    case HtmlTagKind::MetaTag: tag = &takeFrom(m_metaTagPool); break;
+    }
+
+    tag->m_text = nullptr;
+    tag->m_attributes = nullptr;
+    tag->m_enclosing = enclosing;
+    tag->m_ownerParser = this;
+    tag->m_nameLength = 0;
+    tag->m_sourceLength = 0;
+    tag->m_attributeCount = 0;
+    tag->m_position = position;
+    tag->m_textNode = false;
+    tag->m_closingTag = false;
+    return *tag;
 }
 
 void HtmlParser::appendToAllTags(HtmlTag& tag)
 {
-    if (!m_allTags.empty())
-        m_allTags.back()->m_successor = &tag;
+    tag.m_index = static_cast<std::uint32_t>(m_allTags.size());
     m_allTags.push_back(&tag);
+}
+
+void HtmlParser::addToCurrentLink(HtmlTag& tag)
+{
+    if (m_currentLink == nullptr)
+        return;
+    m_linkTagStore.push_back(&tag);
+    ++m_currentLink->m_linkTagsCount;
 }
 
 HtmlParser::OpenCell HtmlParser::openCell() const

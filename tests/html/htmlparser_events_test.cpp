@@ -108,9 +108,9 @@ TEST(HtmlParserEvents, Attributes)
         parser.parseDocument(c.input);
         ASSERT_EQ(parser.allTags().size(), 1u);
         std::vector<std::string> got;
-        for (const HtmlAttribute* a : parser.allTags()[0]->attributes()) {
-            got.push_back(a->name + "=" + a->value);
-            EXPECT_EQ(a->valuePos == 0, a->value.empty());
+        for (const HtmlAttribute& a : parser.allTags()[0]->attributes()) {
+            got.push_back(std::string(a.name()) + "=" + std::string(a.value()));
+            EXPECT_EQ(a.valuePos() == 0, a.value().empty());
         }
         EXPECT_EQ(got, c.attrs);
     }
@@ -125,8 +125,8 @@ TEST(HtmlParserEvents, AttributeDetails)
     EXPECT_EQ(tag.attributeValue("CLASS"), "x");
     EXPECT_EQ(tag.attributeValue("missing"), "");
     ASSERT_NE(tag.findAttribute("title"), nullptr);
-    EXPECT_EQ(tag.findAttribute("title")->valuePos, 0);
-    EXPECT_EQ(tag.findAttribute("href")->valuePos, 10); // the 'P' of Page.html
+    EXPECT_EQ(tag.findAttribute("title")->valuePos(), 0);
+    EXPECT_EQ(tag.findAttribute("href")->valuePos(), 10); // the 'P' of Page.html
     EXPECT_EQ(tag.source(), "A HREF=\"Page.html\" Class=x title");
     EXPECT_EQ(tag.position(), 35);
 }
@@ -237,8 +237,9 @@ TEST(HtmlParserEvents, IncludeClosingTags)
     parser.parseDocument("<div><b>x</b></div><i>");
     std::vector<std::string> all;
     for (const HtmlTag* t : parser.allTags()) {
-        all.push_back((t->isClosingTag() ? "/" : "") + (t->isTextNode() ? "'" + t->source() + "'" : t->tagName())
-                      + " in " + nameOf(t->enclosing()));
+        all.push_back((t->isClosingTag() ? "/" : "")
+                      + (t->isTextNode() ? "'" + std::string(t->source()) + "'" : nameOf(t)) + " in "
+                      + nameOf(t->enclosing()));
     }
     EXPECT_EQ(all, (std::vector<std::string>{"div in -", "b in div", "'x' in b", "/b in div", "/div in -", "i in -"}));
     EXPECT_EQ(recorder.log.size(), 4u); // closing-tag objects raise nothing
