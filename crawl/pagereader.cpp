@@ -12,14 +12,6 @@
 
 namespace {
 
-// One giant page must not pin its memory in every slot that ever read one.
-void releaseIfLarge(std::string& buffer)
-{
-    constexpr std::size_t kKeepBytes = 1u << 20;
-    if (buffer.capacity() > kKeepBytes)
-        std::string().swap(buffer);
-}
-
 // Every occurrence of `from` (ignoring case) replaced by `to`, left to right, never rescanning
 // replaced text.
 std::string replaceNoCase(const std::string& text, std::string_view from, std::string_view to)
@@ -54,6 +46,15 @@ std::string replaceExact(const std::string& text, std::string_view from, std::st
 }
 
 } // namespace
+
+void emptyBuffer(std::string& buffer)
+{
+    constexpr std::size_t kKeepBytes = 1u << 20;
+    if (buffer.capacity() > kKeepBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
 
 std::string pageText(std::string_view body)
 {
@@ -181,12 +182,12 @@ void PageReader::readPage(ConnectionSlot& slot)
         // page may be read meanwhile, never this slot's.
         writePageText(slot.body, slot.pageText);
         // The page text is all the parse needs; the body is not read again.
-        releaseIfLarge(slot.body);
+        emptyBuffer(slot.body);
         slot.parser->parseDocument(slot.pageText);
     }
     // The events have told all; nothing of the page stays in the slot beyond small buffers.
     slot.parser->releaseResults();
-    releaseIfLarge(slot.pageText);
+    emptyBuffer(slot.pageText);
 }
 
 ConnectionSlot* PageReader::slotOf(const HtmlParser& sender)

@@ -80,7 +80,7 @@ public:
     // the tag when that one sits in a different element, else the tag's source.
     static std::string_view innerTextOf(const HtmlTag& tag);
 
-    // Results of the last parse.
+    // Results of the last parse, until the next one or releaseResults().
     const HtmlTagList& allTags() const { return m_allTags; }
     const HtmlFormList& forms() const { return m_forms; }
     const HtmlLinkList& links() const { return m_links; }

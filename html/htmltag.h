@@ -39,7 +39,6 @@ private:
 
 // Which class an object is, so that the parser's hot paths need no dynamic_cast.
 enum class HtmlTagKind : std::uint8_t { Plain, Form, Link, Frame, Image, Table, TableRow, TableCell, MetaTag };
-inline constexpr int kHtmlTagKindCount = 9;
 
 class HtmlForm;
 class HtmlLink;

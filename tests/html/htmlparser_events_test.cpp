@@ -203,7 +203,11 @@ TEST(HtmlParserEvents, FormControls)
     expectEvents({{"<form><div><input name=q></div><select></form><textarea>",
                    {"tag form in -", "form", "tag div in form", "attr name='q'", "tag input in div",
                     "control input of form", "tag select in form", "control select of form", "tag textarea in -"}},
-                  {"<input><form></form><input>", {"tag input in -", "tag form in -", "form", "tag input in -"}}},
+                  {"<input><form></form><input>", {"tag input in -", "tag form in -", "form", "tag input in -"}},
+                  // The innermost open form takes a control; once it is closed, the one around it.
+                  {"<form><FORM><input></FORM><select></form><textarea>",
+                   {"tag form in -", "form", "tag FORM in form", "form", "tag input in FORM", "control input of FORM",
+                    "tag select in form", "control select of form", "tag textarea in -"}}},
                  ParseMethod::TagsOnly);
 }
 
@@ -223,8 +227,19 @@ TEST(HtmlParserEvents, ClosingTagsAndLinks)
     // A link opened inside another is recorded in the outer one.
     parser.parseDocument("<a href=1>x<a href=2>y</a><b>");
     ASSERT_EQ(parser.links().size(), 2u);
-    EXPECT_EQ(parser.links()[0]->linkTags().size(), 2u);
-    EXPECT_EQ(parser.links()[1]->linkTags().size(), 1u);
+    ASSERT_EQ(parser.links()[0]->linkTags().size(), 2u);
+    EXPECT_EQ(parser.links()[0]->linkTags()[1], parser.links()[1]);
+    ASSERT_EQ(parser.links()[1]->linkTags().size(), 1u);
+    EXPECT_EQ(parser.links()[1]->linkTags()[0]->source(), "y");
+
+    // Closing-tag objects are not among a link's objects.
+    parser.includeClosingTags = true;
+    parser.parseDocument("<a href=1>x<b>y</b>z</a><i>");
+    ASSERT_EQ(parser.links().size(), 1u);
+    std::vector<std::string> inLink;
+    for (const HtmlTag* t : parser.links()[0]->linkTags())
+        inLink.emplace_back(t->isTextNode() ? t->source() : t->tagName());
+    EXPECT_EQ(inLink, (std::vector<std::string>{"x", "b", "y", "z"}));
 }
 
 TEST(HtmlParserEvents, IncludeClosingTags)
