@@ -83,11 +83,11 @@ int main(int argc, char* argv[])
     const auto start = std::chrono::steady_clock::now();
     std::string text;
     writePageText(body, text);
+    emptyBuffer(body); // as the crawl does: the page text is all the parse needs
     parser.parseDocument(text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     parser.releaseResults();
-    std::string().swap(text);
-    std::string().swap(body);
+    emptyBuffer(text);
 
     std::printf("%s page of %ld MiB: %zu objects, %zu links, parsed in %.2f s\n", patternName.c_str(), mib, objects,
                 links, seconds);

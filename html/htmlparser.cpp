@@ -113,13 +113,13 @@ void HtmlParser::parseDocument(std::string_view text)
         {
             parser.m_parsing = false;
             parser.m_tableStack.clear();
-            parser.m_openElements.clear();
+            parser.m_openTop = nullptr;
             parser.m_openForms.clear();
         }
     } guard{*this};
 
     // A handler that threw may have left the previous parse anywhere.
-    m_openElements.clear();
+    m_openTop = nullptr;
     m_openForms.clear();
     m_tableStack.clear();
     m_lexemes.restart();
@@ -180,8 +180,7 @@ void HtmlParser::parseDocument(std::string_view text)
                 m_tagStart = i;
                 inTag = true;
                 if (!m_textRun.empty() && textWanted()) {
-                    emitTextRun(m_openElements.empty() ? nullptr : m_openElements.back(),
-                                static_cast<int>(i + 1 - m_textRun.size()));
+                    emitTextRun(m_openTop, static_cast<int>(i + 1 - m_textRun.size()));
                 }
             }
             break;
@@ -218,8 +217,8 @@ void HtmlParser::parseDocument(std::string_view text)
 void HtmlParser::finishClosingTag(std::size_t gtIndex)
 {
     HtmlTag* enclosing = nullptr;
-    if (!m_openElements.empty()) {
-        HtmlTag* top = m_openElements.back();
+    if (m_openTop != nullptr) {
+        HtmlTag* top = m_openTop;
         enclosing = top->enclosing();
         if (equalsNoCase(top->tagName(), m_tagText)) {
             popOpenElement();
@@ -236,7 +235,7 @@ void HtmlParser::finishClosingTag(std::size_t gtIndex)
 
 void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex)
 {
-    HtmlTag* top = m_openElements.empty() ? nullptr : m_openElements.back();
+    HtmlTag* top = m_openTop;
     HtmlTag* tag = buildTag(m_tagText, top, static_cast<int>(gtIndex + 2), static_cast<int>(m_tagStart + 2));
     if (tag == nullptr)
         return;
@@ -248,18 +247,20 @@ void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex)
     }
 }
 
+// A new element's enclosing one is the top of the stack, so the stack is the chain of
+// enclosing elements from the top down and needs no storage of its own.
 void HtmlParser::pushOpenElement(HtmlTag& tag)
 {
     if (tag.kind() == HtmlTagKind::Form)
-        m_openForms.push_back({m_openElements.size(), static_cast<HtmlForm*>(&tag)});
-    m_openElements.push_back(&tag);
+        m_openForms.push_back(static_cast<HtmlForm*>(&tag));
+    m_openTop = &tag;
 }
 
 void HtmlParser::popOpenElement()
 {
-    m_openElements.pop_back();
-    if (!m_openForms.empty() && m_openForms.back().depth == m_openElements.size())
+    if (!m_openForms.empty() && m_openForms.back() == m_openTop)
         m_openForms.pop_back();
+    m_openTop = m_openTop->enclosing();
 }
 
 HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos)
@@ -318,7 +319,6 @@ void HtmlParser::releaseResults()
     release(m_metaTags);
     release(m_linkTagStore);
     release(m_tagAttributes);
-    release(m_openElements);
     release(m_openForms);
     release(m_tableStack);
     m_textStore.clear();

@@ -161,7 +161,7 @@ private:
     void pushOpenElement(HtmlTag& tag);
     void popOpenElement();
     // The form that encloses the next tag, or null.
-    HtmlForm* enclosingForm() const { return m_openForms.empty() ? nullptr : m_openForms.back().form; }
+    HtmlForm* enclosingForm() const { return m_openForms.empty() ? nullptr : m_openForms.back(); }
     void appendToAllTags(HtmlTag& tag);
     // Counts the object among those of the current link, if there is one.
     void addToCurrentLink(HtmlTag& tag);
@@ -184,14 +184,9 @@ private:
     // Parse state.
     HtmlLink* m_currentLink = nullptr;
     HtmlTableList m_tableStack;
-    HtmlTagList m_openElements;
-    // The open forms with their places on m_openElements, innermost last: a form control
-    // belongs to the innermost one.
-    struct OpenForm {
-        std::size_t depth;
-        HtmlForm* form;
-    };
-    std::vector<OpenForm> m_openForms;
+    HtmlTag* m_openTop = nullptr; // the innermost open element, or null
+    // The open forms, innermost last: a form control belongs to the innermost one.
+    HtmlFormList m_openForms;
     LexemeChecker m_lexemes;
     std::string m_tagText;      // the tag read so far, without '<', "</" and '>'
     std::string m_textRun;      // the text read since the last tag
