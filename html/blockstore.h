@@ -16,17 +16,23 @@ public:
     {
         if (count == 0)
             return nullptr;
-        if (count > m_capacity - m_used) {
-            const std::size_t size = std::max(BlockItems, count);
-            if (m_blocks.empty())
-                m_firstIsOrdinary = size == BlockItems;
-            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
-            m_capacity = size;
-            m_used = 0;
-        }
-        T* room = m_blocks.back().get() + m_used;
-        m_used += count;
-        return room;
+        if (count > m_capacity - m_used)
+            startBlock(count);
+        return take(count);
+    }
+
+    // The same, starting at a multiple of `alignment` from the block's start (blocks start at
+    // the platform's default new alignment).
+    T* reserve(std::size_t count, std::size_t alignment)
+    {
+        if (count == 0)
+            return nullptr;
+        const std::size_t padding = (alignment - m_used % alignment) % alignment;
+        if (padding > m_capacity - m_used || count > m_capacity - m_used - padding)
+            startBlock(count);
+        else
+            m_used += padding;
+        return take(count);
     }
 
     std::size_t blockCount() const { return m_blocks.size(); }
@@ -40,6 +46,23 @@ public:
     }
 
 private:
+    void startBlock(std::size_t count)
+    {
+        const std::size_t size = std::max(BlockItems, count);
+        if (m_blocks.empty())
+            m_firstIsOrdinary = size == BlockItems;
+        m_blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
+        m_capacity = size;
+        m_used = 0;
+    }
+
+    T* take(std::size_t count)
+    {
+        T* room = m_blocks.back().get() + m_used;
+        m_used += count;
+        return room;
+    }
+
     std::vector<std::unique_ptr<T[]>> m_blocks;
     std::size_t m_used = 0;
     std::size_t m_capacity = 0; // items in the last block

@@ -11,24 +11,6 @@
 using html_detail::CharClass;
 using html_detail::charClassOf;
 
-void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int position)
-{
-    if (attrText.empty() || equalsNoCase(tag.tagName(), "!DOCTYPE"))
-        return;
-    m_tagAttributes.clear();
-    splitAttributes(tag, attrText, position);
-    if (m_tagAttributes.empty())
-        return;
-    // The tag's attributes are stored next to each other, so that it needs only a pointer and
-    // a count; their events come once all of them are known.
-    HtmlAttribute* stored = m_attributeStore.reserve(m_tagAttributes.size());
-    std::copy(m_tagAttributes.begin(), m_tagAttributes.end(), stored);
-    tag.m_attributes = stored;
-    tag.m_attributeCount = static_cast<std::uint32_t>(m_tagAttributes.size());
-    for (const HtmlAttribute& attribute : tag.attributes())
-        raise(onAttribute, tag, attribute);
-}
-
 // Attribute reader. Buffers are only reset when a new name or value begins, so in
 // `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
 void HtmlParser::splitAttributes(HtmlTag& tag, std::string_view attrText, int position)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -56,7 +57,7 @@ bool isFormControlName(std::string_view name)
 // Registration comes before the object's first event and its kind's event after onTag, so a
 // handler already finds a link in links() and as currentLink(), a table on tableStack(), and
 // a row or cell in its table.
-void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos)
+void HtmlParser::registerAndReport(HtmlTag& tag)
 {
     // Rows and cells make up the table; they are not content of the cell before them.
     const bool isCellContent = tag.kind() != HtmlTagKind::TableRow && tag.kind() != HtmlTagKind::TableCell;
@@ -65,11 +66,11 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         container.cell->m_cellTags.push_back(&tag);
 
     switch (tag.kind()) {
-    case HtmlTagKind::Plain: reportTag(tag, attrText, attrPos); break;
+    case HtmlTagKind::Plain: reportTag(tag); break;
     case HtmlTagKind::Form: {
         auto& form = static_cast<HtmlForm&>(tag);
         m_forms.push_back(&form);
-        reportTag(form, attrText, attrPos);
+        reportTag(form);
         raise(onForm, form);
         break;
     }
@@ -78,21 +79,21 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         m_links.push_back(&link);
         link.m_linkTagsBegin = static_cast<std::uint32_t>(m_linkTagStore.size());
         m_currentLink = &link;
-        reportTag(link, attrText, attrPos);
+        reportTag(link);
         raise(onLink, link);
         break;
     }
     case HtmlTagKind::Frame: {
         auto& frame = static_cast<HtmlFrame&>(tag);
         m_frames.push_back(&frame);
-        reportTag(frame, attrText, attrPos);
+        reportTag(frame);
         raise(onFrame, frame);
         break;
     }
     case HtmlTagKind::Image: {
         auto& image = static_cast<HtmlImage&>(tag);
         m_images.push_back(&image);
-        reportTag(image, attrText, attrPos);
+        reportTag(image);
         raise(onImage, image);
         break;
     }
@@ -100,7 +101,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         auto& table = static_cast<HtmlTable&>(tag);
         m_tables.push_back(&table);
         m_tableStack.push_back(&table);
-        reportTag(table, attrText, attrPos);
+        reportTag(table);
         raise(onTable, table);
         break;
     }
@@ -110,7 +111,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         HtmlTable* table = m_tableStack.empty() ? nullptr : m_tableStack.back();
         if (table != nullptr)
             table->m_rows.push_back(&row);
-        reportTag(row, attrText, attrPos);
+        reportTag(row);
         if (table != nullptr)
             raise(onTableRow, *table, row);
         break;
@@ -122,7 +123,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         HtmlTableRow* row = (table == nullptr || table->m_rows.empty()) ? nullptr : table->m_rows.back();
         if (row != nullptr)
             row->m_cells.push_back(&cell);
-        reportTag(cell, attrText, attrPos);
+        reportTag(cell);
         if (row != nullptr)
             raise(onTableCell, *table, *row, cell);
         break;
@@ -130,7 +131,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
     case HtmlTagKind::MetaTag: {
         auto& meta = static_cast<HtmlMetaTag&>(tag);
         m_metaTags.push_back(&meta);
-        reportTag(meta, attrText, attrPos);
+        reportTag(meta);
         raise(onMetaTag, meta);
         break;
     }
@@ -140,9 +141,10 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         raise(onTableCellTag, *container.table, *container.row, *container.cell, tag);
 }
 
-void HtmlParser::reportTag(HtmlTag& tag, std::string_view attrText, int attrPos)
+void HtmlParser::reportTag(HtmlTag& tag)
 {
-    readAttributes(tag, attrText, attrPos);
+    for (const HtmlAttribute& attribute : tag.attributes())
+        raise(onAttribute, tag, attribute);
     raise(onTag, tag);
     // Inputs, selects and text areas belong to the nearest form that encloses them.
     HtmlForm* form = enclosingForm();
@@ -169,11 +171,15 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
         raise(onTableCellTag, *container.table, *container.row, *container.cell, text);
 }
 
-HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position)
+HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view source, std::string_view attrText,
+                                   int attrPos, HtmlTag* enclosing, int position)
 {
     HtmlTag& tag = takeObject(tagKindForName(name), enclosing, position);
+    m_tagAttributes.clear();
+    if (!attrText.empty() && !equalsNoCase(name, "!DOCTYPE"))
+        splitAttributes(tag, attrText, attrPos);
     // An opening tag's name is the beginning of its source; a closing tag has a name only.
-    tag.m_text = storeText(source.empty() ? name : source);
+    storeTagText(tag, source.empty() ? name : source);
     tag.m_nameLength = static_cast<std::uint32_t>(name.size());
     tag.m_sourceLength = static_cast<std::uint32_t>(source.size());
     appendToAllTags(tag);
@@ -186,6 +192,22 @@ const char* HtmlParser::storeText(std::string_view first, std::string_view secon
     std::copy(first.begin(), first.end(), room);
     std::copy(second.begin(), second.end(), room + first.size());
     return room;
+}
+
+// The tag's attributes, then its text, in one piece of the text store: the tag finds its
+// attributes just before its text and needs no pointer to them.
+void HtmlParser::storeTagText(HtmlTag& tag, std::string_view text)
+{
+    if (m_tagAttributes.empty()) {
+        tag.m_text = storeText(text);
+        return;
+    }
+    const std::size_t attributeBytes = m_tagAttributes.size() * sizeof(HtmlAttribute);
+    char* room = m_textStore.reserve(attributeBytes + text.size(), alignof(HtmlAttribute));
+    std::uninitialized_copy(m_tagAttributes.begin(), m_tagAttributes.end(), reinterpret_cast<HtmlAttribute*>(room));
+    std::copy(text.begin(), text.end(), room + attributeBytes);
+    tag.m_text = room + attributeBytes;
+    tag.m_attributeCount = static_cast<std::uint32_t>(m_tagAttributes.size());
 }
 
 template <typename T>
@@ -239,7 +261,6 @@ HtmlTag& HtmlParser::takeObject(HtmlTagKind kind, HtmlTag* enclosing, int positi
     }
 
     tag->m_text = nullptr;
-    tag->m_attributes = nullptr;
     tag->m_enclosing = enclosing;
     tag->m_ownerParser = this;
     tag->m_nameLength = 0;

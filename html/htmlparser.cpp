@@ -229,7 +229,7 @@ void HtmlParser::finishClosingTag(std::size_t gtIndex)
     if (equalsNoCase(m_tagText, "a"))
         m_currentLink = nullptr;
     if (includeClosingTags) {
-        makeTagObject(m_tagText, {}, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
+        makeTagObject(m_tagText, {}, {}, 0, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
     }
 }
 
@@ -284,10 +284,11 @@ HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int 
         source = m_sourceScratch;
     }
 
-    HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, position);
+    HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, tagText.substr(nameLen),
+                                 namePos + static_cast<int>(nameLen), enclosing, position);
     // Before registration, so that a link opened inside another link is recorded in the outer one.
     addToCurrentLink(tag);
-    registerAndReport(tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
+    registerAndReport(tag);
     return &tag;
 }
 
@@ -322,7 +323,6 @@ void HtmlParser::releaseResults()
     release(m_openForms);
     release(m_tableStack);
     m_textStore.clear();
-    m_attributeStore.clear();
 
     // Recycling is for the common page; one giant page must not pin its memory for the rest
     // of the run in every slot that ever read one.

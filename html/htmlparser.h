@@ -141,18 +141,20 @@ private:
     // text is empty. `position` is just after the '>', `namePos` that of the name.
     HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos);
     // Puts the object in the lists of its kind and raises its events.
-    void registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos);
+    void registerAndReport(HtmlTag& tag);
     // The events every tag raises, up to the one of its kind.
-    void reportTag(HtmlTag& tag, std::string_view attrText, int attrPos);
-    void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
+    void reportTag(HtmlTag& tag);
     // Splits the text after the name into m_tagAttributes.
     void splitAttributes(HtmlTag& tag, std::string_view attrText, int position);
     void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
     // Copies `first` and `second` into the text store next to each other.
     const char* storeText(std::string_view first, std::string_view second = {});
 
-    // A recycled (or new) object of the kind the name asks for, appended to allTags.
-    HtmlTag& makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position);
+    // A recycled (or new) object of the kind the name asks for, with the attributes read from
+    // `attrText` (whose first character is at `attrPos`), appended to allTags.
+    HtmlTag& makeTagObject(std::string_view name, std::string_view source, std::string_view attrText, int attrPos,
+                           HtmlTag* enclosing, int position);
+    void storeTagText(HtmlTag& tag, std::string_view text);
     HtmlTag& takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position);
     template <typename T>
     T& takeFrom(Pool<T>& pool);
@@ -217,10 +219,9 @@ private:
     Pool<HtmlTableRow> m_tableRowPool;
     Pool<HtmlTableCell> m_tableCellPool;
     Pool<HtmlMetaTag> m_metaTagPool;
-    // What the objects of the current parse point into: the characters of names, sources,
-    // texts and attributes; the attributes, a tag's next to each other; the objects of every
-    // link, a link's next to each other.
+    // What the objects of the current parse point into: their texts, each tag's attributes
+    // right before its text, the characters of the attributes; the objects of every link, a
+    // link's next to each other.
     BlockStore<char, 64 * 1024> m_textStore;
-    BlockStore<HtmlAttribute, 2048> m_attributeStore;
     HtmlTagList m_linkTagStore;
 };

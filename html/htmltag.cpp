@@ -2,6 +2,17 @@
 
 #include "html/htmlparser.h"
 
+// Millions of them fit in the memory a page may take.
+static_assert(sizeof(void*) != 8 || sizeof(HtmlTag) <= 48);
+
+std::span<const HtmlAttribute> HtmlTag::attributes() const
+{
+    if (m_attributeCount == 0)
+        return {};
+    const char* first = m_text - std::size_t{m_attributeCount} * sizeof(HtmlAttribute);
+    return {std::launder(reinterpret_cast<const HtmlAttribute*>(first)), m_attributeCount};
+}
+
 HtmlTag* HtmlTag::successor() const
 {
     const HtmlTagList& all = m_ownerParser->allTags();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,7 @@ public:
     HtmlTag(const HtmlTag&) = delete;
     HtmlTag& operator=(const HtmlTag&) = delete;
 
-    std::span<const HtmlAttribute> attributes() const { return {m_attributes, m_attributeCount}; }
+    std::span<const HtmlAttribute> attributes() const;
     // The name exactly as written; empty for a text object.
     std::string_view tagName() const { return {m_text, m_nameLength}; }
     // The element that was open when this object was made, or null.
@@ -98,9 +99,9 @@ protected:
 private:
     friend class HtmlParser;
 
-    // The source; the name is its beginning (a closing tag keeps only its name).
+    // The source; the name is its beginning (a closing tag keeps only its name). The
+    // attributes lie right before it.
     const char* m_text = nullptr;
-    const HtmlAttribute* m_attributes = nullptr;
     HtmlTag* m_enclosing = nullptr;
     HtmlParser* m_ownerParser = nullptr;
     std::uint32_t m_nameLength = 0;
