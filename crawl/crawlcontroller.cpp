@@ -170,7 +170,7 @@ void CrawlController::dispatchToSlot(int slotNumber)
         slot.location.clear();
         slot.isHop = false;
         slot.requeue = false;
-        slot.body.clear();
+        emptyBuffer(slot.body);
         if (split.isHop) {
             slot.chainId = split.chainId;
             slot.isHop = true;
@@ -319,6 +319,7 @@ void CrawlController::httpRequestDone(HttpClient& client)
         slot.donePending = true;
         return;
     }
+    emptyBuffer(slot.body); // read as a page already, or never one
 
     if (slot.requeue) {
         m_data.queue.add(slot.url);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t kKeepPageTextBytes = 1u << 20;
-
 // Every occurrence of `from` (ignoring case) replaced by `to`, left to right, never rescanning
 // replaced text.
 std::string replaceNoCase(const std::string& text, std::string_view from, std::string_view to)
@@ -49,6 +47,15 @@ std::string replaceExact(const std::string& text, std::string_view from, std::st
 }
 
 } // namespace
+
+void emptyBuffer(std::string& buffer)
+{
+    constexpr std::size_t kKeepBytes = 1u << 20;
+    if (buffer.capacity() > kKeepBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
 
 std::string pageText(std::string_view body)
 {
@@ -178,10 +185,13 @@ void PageReader::readPage(ConnectionSlot& slot)
         // The slot's own buffer: a page read here may pump the event loop, and another slot's
         // page may be read meanwhile, never this slot's.
         writePageText(slot.body, slot.pageText);
+        // The page text is all the parse needs; the body is not read again.
+        emptyBuffer(slot.body);
         slot.parser->parseDocument(slot.pageText);
     }
-    if (slot.pageText.capacity() > kKeepPageTextBytes)
-        std::string().swap(slot.pageText); // one giant page must not pin its memory in the slot
+    // The events have told all; nothing of the page stays in the slot beyond small buffers.
+    slot.parser->releaseResults();
+    emptyBuffer(slot.pageText);
 }
 
 ConnectionSlot* PageReader::slotOf(const HtmlParser& sender)
@@ -211,7 +221,7 @@ void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
     // An abort or a new scan while this page was being read: its links belong to no scan.
     if (m_data.abortRequested || slot->parseScan != m_currentScan)
         return;
-    if (const std::optional<std::string> url = filterLink(slot->url, link.href(), m_settings))
+    if (const std::optional<std::string> url = filterLink(slot->url, std::string(link.href()), m_settings))
         m_admitUrl(*url);
 }
 
@@ -230,13 +240,13 @@ void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
     // A slot always has its client while its page is read; the check only guards the charset.
     const std::string_view contentType
         = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
-    slot->title = decodeTitle(HtmlParser::innerTextOf(tag), contentType);
+    slot->title = decodeTitle(std::string(HtmlParser::innerTextOf(tag)), contentType);
 }
 
 void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
 {
     const SitemapRules& rules = m_settings.sitemapRules;
-    const std::string& name = tag.tagName();
+    const std::string_view name = tag.tagName();
     if (rules.skipNoindex && equalsNoCase(name, "meta")) {
         if (equalsNoCase(trimBlanks(tag.attributeValue("name")), "robots")
             && robotsDirectivesForbidIndexing(tag.attributeValue("content")))
@@ -247,7 +257,7 @@ void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
         return;
     // The canonical URL is queued like a link, so a page of an ended scan queues none.
     std::optional<std::string> url
-        = noteCanonicalUrl(slot.url, tag.attributeValue("href"), m_settings, slot.pageSignals);
+        = noteCanonicalUrl(slot.url, std::string(tag.attributeValue("href")), m_settings, slot.pageSignals);
     if (url && !m_data.abortRequested && slot.parseScan == m_currentScan)
         m_admitUrl(*url);
 }

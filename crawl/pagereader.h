@@ -25,6 +25,10 @@ class HtmlLink;
 class HtmlParser;
 class HtmlTag;
 
+// Empties a slot's buffer; one that grew beyond a megabyte gives its memory back, so that a
+// giant reply does not stay pinned in every slot that ever received one.
+void emptyBuffer(std::string& buffer);
+
 // The body as 8-bit lines (CR LF, LF or CR end a line; a NUL ends the text), each followed by
 // CR LF.
 std::string pageText(std::string_view body);

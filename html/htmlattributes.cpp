@@ -4,6 +4,7 @@
 #include "html/htmlparser.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "html/charclass.h"
 
@@ -12,11 +13,8 @@ using html_detail::charClassOf;
 
 // Attribute reader. Buffers are only reset when a new name or value begins, so in
 // `a="1"b="2"` the pending `a` is overwritten by `b` and only `b` is reported.
-void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int position)
+void HtmlParser::splitAttributes(HtmlTag& tag, std::string_view attrText, int position)
 {
-    if (attrText.empty() || equalsNoCase(tag.tagName(), "!DOCTYPE"))
-        return;
-
     bool nameStarted = false;
     bool afterEquals = false;
     bool valueStarted = false;
@@ -115,13 +113,10 @@ void HtmlParser::readAttributes(HtmlTag& tag, std::string_view attrText, int pos
 
 void HtmlParser::addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos)
 {
-    if (m_attributesUsed == m_attributePool.size())
-        m_attributePool.emplace_back();
-    HtmlAttribute& attribute = m_attributePool[m_attributesUsed++];
-    attribute.name.assign(name);
-    attribute.value.assign(value);
-    attribute.ownerTag = &tag;
-    attribute.valuePos = valuePos;
-    tag.m_attributes.push_back(&attribute);
-    raise(onAttribute, tag, attribute);
+    HtmlAttribute& attribute = m_tagAttributes.emplace_back();
+    attribute.m_chars = storeText(name, value);
+    attribute.m_nameLength = static_cast<std::uint32_t>(name.size());
+    attribute.m_valueLength = static_cast<std::uint32_t>(value.size());
+    attribute.m_ownerTag = &tag;
+    attribute.m_valuePos = valuePos;
 }

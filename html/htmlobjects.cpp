@@ -3,6 +3,10 @@
 
 #include "html/htmlparser.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
 namespace {
 
 HtmlTagKind tagKindForName(std::string_view name)
@@ -43,22 +47,6 @@ HtmlTagKind tagKindForName(std::string_view name)
     return HtmlTagKind::Plain;
 }
 
-std::unique_ptr<HtmlTag> newTagObject(HtmlTagKind kind)
-{
-    switch (kind) {
-    case HtmlTagKind::Form: return std::make_unique<HtmlForm>();
-    case HtmlTagKind::Link: return std::make_unique<HtmlLink>();
-    case HtmlTagKind::Frame: return std::make_unique<HtmlFrame>();
-    case HtmlTagKind::Image: return std::make_unique<HtmlImage>();
-    case HtmlTagKind::Table: return std::make_unique<HtmlTable>();
-    case HtmlTagKind::TableRow: return std::make_unique<HtmlTableRow>();
-    case HtmlTagKind::TableCell: return std::make_unique<HtmlTableCell>();
-    case HtmlTagKind::MetaTag: return std::make_unique<HtmlMetaTag>();
-    case HtmlTagKind::Plain: break;
-    }
-    return std::make_unique<HtmlTag>();
-}
-
 bool isFormControlName(std::string_view name)
 {
     return equalsNoCase(name, "input") || equalsNoCase(name, "select") || equalsNoCase(name, "textarea");
@@ -69,7 +57,7 @@ bool isFormControlName(std::string_view name)
 // Registration comes before the object's first event and its kind's event after onTag, so a
 // handler already finds a link in links() and as currentLink(), a table on tableStack(), and
 // a row or cell in its table.
-void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos)
+void HtmlParser::registerAndReport(HtmlTag& tag)
 {
     // Rows and cells make up the table; they are not content of the cell before them.
     const bool isCellContent = tag.kind() != HtmlTagKind::TableRow && tag.kind() != HtmlTagKind::TableCell;
@@ -78,33 +66,34 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         container.cell->m_cellTags.push_back(&tag);
 
     switch (tag.kind()) {
-    case HtmlTagKind::Plain: reportTag(tag, attrText, attrPos); break;
+    case HtmlTagKind::Plain: reportTag(tag); break;
     case HtmlTagKind::Form: {
         auto& form = static_cast<HtmlForm&>(tag);
         m_forms.push_back(&form);
-        reportTag(form, attrText, attrPos);
+        reportTag(form);
         raise(onForm, form);
         break;
     }
     case HtmlTagKind::Link: {
         auto& link = static_cast<HtmlLink&>(tag);
         m_links.push_back(&link);
+        link.m_linkTagsBegin = static_cast<std::uint32_t>(m_linkTagStore.size());
         m_currentLink = &link;
-        reportTag(link, attrText, attrPos);
+        reportTag(link);
         raise(onLink, link);
         break;
     }
     case HtmlTagKind::Frame: {
         auto& frame = static_cast<HtmlFrame&>(tag);
         m_frames.push_back(&frame);
-        reportTag(frame, attrText, attrPos);
+        reportTag(frame);
         raise(onFrame, frame);
         break;
     }
     case HtmlTagKind::Image: {
         auto& image = static_cast<HtmlImage&>(tag);
         m_images.push_back(&image);
-        reportTag(image, attrText, attrPos);
+        reportTag(image);
         raise(onImage, image);
         break;
     }
@@ -112,7 +101,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         auto& table = static_cast<HtmlTable&>(tag);
         m_tables.push_back(&table);
         m_tableStack.push_back(&table);
-        reportTag(table, attrText, attrPos);
+        reportTag(table);
         raise(onTable, table);
         break;
     }
@@ -122,7 +111,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         HtmlTable* table = m_tableStack.empty() ? nullptr : m_tableStack.back();
         if (table != nullptr)
             table->m_rows.push_back(&row);
-        reportTag(row, attrText, attrPos);
+        reportTag(row);
         if (table != nullptr)
             raise(onTableRow, *table, row);
         break;
@@ -134,7 +123,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         HtmlTableRow* row = (table == nullptr || table->m_rows.empty()) ? nullptr : table->m_rows.back();
         if (row != nullptr)
             row->m_cells.push_back(&cell);
-        reportTag(cell, attrText, attrPos);
+        reportTag(cell);
         if (row != nullptr)
             raise(onTableCell, *table, *row, cell);
         break;
@@ -142,7 +131,7 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
     case HtmlTagKind::MetaTag: {
         auto& meta = static_cast<HtmlMetaTag&>(tag);
         m_metaTags.push_back(&meta);
-        reportTag(meta, attrText, attrPos);
+        reportTag(meta);
         raise(onMetaTag, meta);
         break;
     }
@@ -152,13 +141,14 @@ void HtmlParser::registerAndReport(HtmlTag& tag, std::string_view attrText, int 
         raise(onTableCellTag, *container.table, *container.row, *container.cell, tag);
 }
 
-void HtmlParser::reportTag(HtmlTag& tag, std::string_view attrText, int attrPos)
+void HtmlParser::reportTag(HtmlTag& tag)
 {
-    readAttributes(tag, attrText, attrPos);
+    for (const HtmlAttribute& attribute : tag.attributes())
+        raise(onAttribute, tag, attribute);
     raise(onTag, tag);
     // Inputs, selects and text areas belong to the nearest form that encloses them.
-    HtmlForm* form = tag.m_enclosingForm;
-    if (form != nullptr && isFormControlName(tag.m_tagName)) {
+    HtmlForm* form = enclosingForm();
+    if (form != nullptr && isFormControlName(tag.tagName())) {
         form->m_controls.push_back(&tag);
         raise(onFormControl, *form, tag);
     }
@@ -168,13 +158,11 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
 {
     HtmlTag& text = takeObject(HtmlTagKind::Plain, enclosing, position);
     text.m_textNode = true;
-    // Hand the run over instead of copying it; the next run goes on in the object's old,
-    // emptied buffer.
-    text.m_source.swap(m_textRun);
+    text.m_text = storeText(m_textRun);
+    text.m_sourceLength = static_cast<std::uint32_t>(m_textRun.size());
     m_textRun.clear();
     appendToAllTags(text);
-    if (m_currentLink != nullptr)
-        m_currentLink->m_linkTags.push_back(&text);
+    addToCurrentLink(text);
     const OpenCell container = openCell();
     if (container.cell != nullptr)
         container.cell->m_cellTags.push_back(&text);
@@ -183,60 +171,119 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
         raise(onTableCellTag, *container.table, *container.row, *container.cell, text);
 }
 
-HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position)
+HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view source, std::string_view attrText,
+                                   int attrPos, HtmlTag* enclosing, int position)
 {
     HtmlTag& tag = takeObject(tagKindForName(name), enclosing, position);
-    tag.m_tagName.assign(name);
-    tag.m_source.assign(source);
+    m_tagAttributes.clear();
+    if (!attrText.empty() && !equalsNoCase(name, "!DOCTYPE"))
+        splitAttributes(tag, attrText, attrPos);
+    // An opening tag's name is the beginning of its source; a closing tag has a name only.
+    storeTagText(tag, source.empty() ? name : source);
+    tag.m_nameLength = static_cast<std::uint32_t>(name.size());
+    tag.m_sourceLength = static_cast<std::uint32_t>(source.size());
     appendToAllTags(tag);
     return tag;
 }
 
-// A recycled object keeps the memory of its strings and lists and nothing else.
+const char* HtmlParser::storeText(std::string_view first, std::string_view second)
+{
+    char* room = m_textStore.reserve(first.size() + second.size());
+    std::copy(first.begin(), first.end(), room);
+    std::copy(second.begin(), second.end(), room + first.size());
+    return room;
+}
+
+// The tag's attributes, then its text, in one piece of the text store: the tag finds its
+// attributes just before its text and needs no pointer to them.
+void HtmlParser::storeTagText(HtmlTag& tag, std::string_view text)
+{
+    if (m_tagAttributes.empty()) {
+        tag.m_text = storeText(text);
+        return;
+    }
+    const std::size_t attributeBytes = m_tagAttributes.size() * sizeof(HtmlAttribute);
+    char* room = m_textStore.reserve(attributeBytes + text.size(), alignof(HtmlAttribute));
+    std::uninitialized_copy(m_tagAttributes.begin(), m_tagAttributes.end(), reinterpret_cast<HtmlAttribute*>(room));
+    std::copy(text.begin(), text.end(), room + attributeBytes);
+    tag.m_text = room + attributeBytes;
+    tag.m_attributeCount = static_cast<std::uint32_t>(m_tagAttributes.size());
+}
+
+template <typename T>
+T& HtmlParser::takeFrom(Pool<T>& pool)
+{
+    if (pool.used == pool.items.size())
+        pool.items.emplace_back();
+    return pool.items[pool.used++];
+}
+
+// A recycled object keeps the memory of its lists and nothing else.
 HtmlTag& HtmlParser::takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position)
 {
-    const auto k = static_cast<std::size_t>(kind);
-    auto& pool = m_pool[k];
-    if (m_poolUsed[k] == pool.size())
-        pool.push_back(newTagObject(kind));
-    HtmlTag& tag = *pool[m_poolUsed[k]++];
-
-    tag.m_attributes.clear();
-    tag.m_tagName.clear();
-    tag.m_source.clear();
-    tag.m_enclosing = enclosing;
-    tag.m_textNode = false;
-    tag.m_closingTag = false;
-    tag.m_ownerParser = this;
-    tag.m_successor = nullptr;
-    tag.m_position = position;
-    if (enclosing == nullptr) {
-        tag.m_enclosingForm = nullptr;
-    } else if (enclosing->m_kind == HtmlTagKind::Form) {
-        tag.m_enclosingForm = static_cast<HtmlForm*>(enclosing);
-    } else {
-        tag.m_enclosingForm = enclosing->m_enclosingForm;
-    }
-
+    HtmlTag* tag = nullptr;
     switch (kind) {
-    case HtmlTagKind::Form: static_cast<HtmlForm&>(tag).m_controls.clear(); break;
-    case HtmlTagKind::Link: static_cast<HtmlLink&>(tag).m_linkTags.clear(); break;
-    case HtmlTagKind::Table: static_cast<HtmlTable&>(tag).m_rows.clear(); break;
-    case HtmlTagKind::TableRow: static_cast<HtmlTableRow&>(tag).m_cells.clear(); break;
-    case HtmlTagKind::TableCell: static_cast<HtmlTableCell&>(tag).m_cellTags.clear(); break;
-    case HtmlTagKind::Plain:
-    case HtmlTagKind::Frame:
-    case HtmlTagKind::Image:
-    case HtmlTagKind::MetaTag: break;
+    case HtmlTagKind::Plain: tag = &takeFrom(m_plainPool); break;
+    case HtmlTagKind::Form: {
+        HtmlForm& form = takeFrom(m_formPool);
+        form.m_controls.clear();
+        tag = &form;
+        break;
     }
-    return tag;
+    case HtmlTagKind::Link: {
+        HtmlLink& link = takeFrom(m_linkPool);
+        link.m_linkTagsBegin = 0;
+        link.m_linkTagsCount = 0;
+        tag = &link;
+        break;
+    }
+    case HtmlTagKind::Frame: tag = &takeFrom(m_framePool); break;
+    case HtmlTagKind::Image: tag = &takeFrom(m_imagePool); break;
+    case HtmlTagKind::Table: {
+        HtmlTable& table = takeFrom(m_tablePool);
+        table.m_rows.clear();
+        tag = &table;
+        break;
+    }
+    case HtmlTagKind::TableRow: {
+        HtmlTableRow& row = takeFrom(m_tableRowPool);
+        row.m_cells.clear();
+        tag = &row;
+        break;
+    }
+    case HtmlTagKind::TableCell: {
+        HtmlTableCell& cell = takeFrom(m_tableCellPool);
+        cell.m_cellTags.clear();
+        tag = &cell;
+        break;
+    }
+    case HtmlTagKind::MetaTag: tag = &takeFrom(m_metaTagPool); break;
+    }
+
+    tag->m_text = nullptr;
+    tag->m_enclosing = enclosing;
+    tag->m_ownerParser = this;
+    tag->m_nameLength = 0;
+    tag->m_sourceLength = 0;
+    tag->m_attributeCount = 0;
+    tag->m_position = position;
+    tag->m_textNode = false;
+    tag->m_closingTag = false;
+    return *tag;
 }
 
 void HtmlParser::appendToAllTags(HtmlTag& tag)
 {
-    if (!m_allTags.empty())
-        m_allTags.back()->m_successor = &tag;
+    tag.m_index = static_cast<std::uint32_t>(m_allTags.size());
     m_allTags.push_back(&tag);
+}
+
+void HtmlParser::addToCurrentLink(HtmlTag& tag)
+{
+    if (m_currentLink == nullptr)
+        return;
+    m_linkTagStore.push_back(&tag);
+    ++m_currentLink->m_linkTagsCount;
 }
 
 HtmlParser::OpenCell HtmlParser::openCell() const

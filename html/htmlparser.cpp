@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -97,7 +102,7 @@ void HtmlParser::parseDocument(std::string_view text)
 {
     if (m_parsing)
         throw std::logic_error("HtmlParser::parseDocument called from one of its own handlers");
-    clearResults();
+    releaseResults();
     if (text.empty())
         return;
 
@@ -108,12 +113,14 @@ void HtmlParser::parseDocument(std::string_view text)
         {
             parser.m_parsing = false;
             parser.m_tableStack.clear();
-            parser.m_openElements.clear();
+            parser.m_openTop = nullptr;
+            parser.m_openForms.clear();
         }
     } guard{*this};
 
     // A handler that threw may have left the previous parse anywhere.
-    m_openElements.clear();
+    m_openTop = nullptr;
+    m_openForms.clear();
     m_tableStack.clear();
     m_lexemes.restart();
     m_tagText.clear();
@@ -173,8 +180,7 @@ void HtmlParser::parseDocument(std::string_view text)
                 m_tagStart = i;
                 inTag = true;
                 if (!m_textRun.empty() && textWanted()) {
-                    emitTextRun(m_openElements.empty() ? nullptr : m_openElements.back(),
-                                static_cast<int>(i + 1 - m_textRun.size()));
+                    emitTextRun(m_openTop, static_cast<int>(i + 1 - m_textRun.size()));
                 }
             }
             break;
@@ -211,11 +217,11 @@ void HtmlParser::parseDocument(std::string_view text)
 void HtmlParser::finishClosingTag(std::size_t gtIndex)
 {
     HtmlTag* enclosing = nullptr;
-    if (!m_openElements.empty()) {
-        HtmlTag* top = m_openElements.back();
+    if (m_openTop != nullptr) {
+        HtmlTag* top = m_openTop;
         enclosing = top->enclosing();
         if (equalsNoCase(top->tagName(), m_tagText)) {
-            m_openElements.pop_back();
+            popOpenElement();
             if (!m_tableStack.empty() && equalsNoCase(m_tagText, "table"))
                 m_tableStack.pop_back();
         }
@@ -223,13 +229,13 @@ void HtmlParser::finishClosingTag(std::size_t gtIndex)
     if (equalsNoCase(m_tagText, "a"))
         m_currentLink = nullptr;
     if (includeClosingTags) {
-        makeTagObject(m_tagText, {}, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
+        makeTagObject(m_tagText, {}, {}, 0, enclosing, static_cast<int>(gtIndex + 2)).m_closingTag = true;
     }
 }
 
 void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex)
 {
-    HtmlTag* top = m_openElements.empty() ? nullptr : m_openElements.back();
+    HtmlTag* top = m_openTop;
     HtmlTag* tag = buildTag(m_tagText, top, static_cast<int>(gtIndex + 2), static_cast<int>(m_tagStart + 2));
     if (tag == nullptr)
         return;
@@ -237,8 +243,24 @@ void HtmlParser::finishOpeningTag(std::string_view text, std::size_t gtIndex)
         if (equalsNoCase(tag->tagName(), "a"))
             m_currentLink = nullptr;
     } else {
-        m_openElements.push_back(tag);
+        pushOpenElement(*tag);
     }
+}
+
+// A new element's enclosing one is the top of the stack, so the stack is the chain of
+// enclosing elements from the top down and needs no storage of its own.
+void HtmlParser::pushOpenElement(HtmlTag& tag)
+{
+    if (tag.kind() == HtmlTagKind::Form)
+        m_openForms.push_back(static_cast<HtmlForm*>(&tag));
+    m_openTop = &tag;
+}
+
+void HtmlParser::popOpenElement()
+{
+    if (!m_openForms.empty() && m_openForms.back() == m_openTop)
+        m_openForms.pop_back();
+    m_openTop = m_openTop->enclosing();
 }
 
 HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos)
@@ -262,47 +284,82 @@ HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int 
         source = m_sourceScratch;
     }
 
-    HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, enclosing, position);
+    HtmlTag& tag = makeTagObject(tagText.substr(0, nameLen), source, tagText.substr(nameLen),
+                                 namePos + static_cast<int>(nameLen), enclosing, position);
     // Before registration, so that a link opened inside another link is recorded in the outer one.
-    if (m_currentLink != nullptr)
-        m_currentLink->m_linkTags.push_back(&tag);
-    registerAndReport(tag, tagText.substr(nameLen), namePos + static_cast<int>(nameLen));
+    addToCurrentLink(tag);
+    registerAndReport(tag);
     return &tag;
 }
 
-void HtmlParser::clearResults()
+template <typename T>
+void HtmlParser::trimPool(Pool<T>& pool)
 {
-    m_allTags.clear();
-    m_forms.clear();
-    m_links.clear();
-    m_images.clear();
-    m_tables.clear();
-    m_frames.clear();
-    m_metaTags.clear();
-    m_documentTitle.clear();
-    m_metaKeywords.clear();
-    m_metaDescription.clear();
-    m_metaAuthor.clear();
+    pool.used = 0;
+    while (pool.items.size() > kKeepObjects)
+        pool.items.pop_back();
+}
+
+void HtmlParser::releaseResults()
+{
+    if (m_parsing)
+        throw std::logic_error("HtmlParser::releaseResults called from one of its own handlers");
+    const bool wasLarge = m_allTags.size() > kKeepObjects || m_textStore.blockCount() > 16;
     m_currentLink = nullptr;
-    m_poolUsed.fill(0);
-    m_attributesUsed = 0;
-    // Recycling is for the common page; one giant page must not pin its memory for the
-    // rest of the run in every slot that ever read one.
-    constexpr std::size_t kKeepObjects = 16384;
+    const auto release = [](auto& list) {
+        list.clear();
+        if (list.capacity() > kKeepObjects)
+            std::remove_reference_t<decltype(list)>().swap(list);
+    };
+    release(m_allTags);
+    release(m_forms);
+    release(m_links);
+    release(m_images);
+    release(m_tables);
+    release(m_frames);
+    release(m_metaTags);
+    release(m_linkTagStore);
+    release(m_tagAttributes);
+    release(m_openForms);
+    release(m_tableStack);
+    m_textStore.clear();
+
+    // Recycling is for the common page; one giant page must not pin its memory for the rest
+    // of the run in every slot that ever read one.
+    trimPool(m_plainPool);
+    trimPool(m_formPool);
+    trimPool(m_linkPool);
+    trimPool(m_framePool);
+    trimPool(m_imagePool);
+    trimPool(m_tablePool);
+    trimPool(m_tableRowPool);
+    trimPool(m_tableCellPool);
+    trimPool(m_metaTagPool);
+    for (HtmlForm& form : m_formPool.items)
+        release(form.m_controls);
+    for (HtmlTable& table : m_tablePool.items)
+        release(table.m_rows);
+    for (HtmlTableRow& row : m_tableRowPool.items)
+        release(row.m_cells);
+    for (HtmlTableCell& cell : m_tableCellPool.items)
+        release(cell.m_cellTags);
+
     constexpr std::size_t kKeepBufferBytes = 1 << 20;
-    for (auto& pool : m_pool) {
-        if (pool.size() > kKeepObjects)
-            pool.resize(kKeepObjects);
-    }
-    if (m_attributePool.size() > kKeepObjects)
-        m_attributePool.resize(kKeepObjects);
-    for (std::string* buffer : {&m_tagText, &m_textRun, &m_sourceScratch, &m_attrNameScratch, &m_attrValueScratch}) {
+    for (std::string* buffer : {&m_tagText, &m_textRun, &m_sourceScratch, &m_attrNameScratch, &m_attrValueScratch,
+                                &m_documentTitle, &m_metaKeywords, &m_metaDescription, &m_metaAuthor}) {
+        buffer->clear();
         if (buffer->capacity() > kKeepBufferBytes)
             std::string().swap(*buffer);
     }
+#if defined(__GLIBC__)
+    // The objects of a giant page are freed in many small pieces, which the allocator keeps
+    // for itself; hand them back so that the page's memory really goes.
+    if (wasLarge)
+        malloc_trim(0);
+#endif
 }
 
-const std::string& HtmlParser::innerTextOf(const HtmlTag& tag)
+std::string_view HtmlParser::innerTextOf(const HtmlTag& tag)
 {
     if (tag.isTextNode())
         return tag.source();
@@ -326,7 +383,7 @@ void HtmlParser::fillTitleAndMeta()
     for (const HtmlMetaTag* meta : m_metaTags) {
         if (!equalsNoCase(meta->tagName(), "meta"))
             continue;
-        const std::string& name = meta->attributeValue("name");
+        const std::string_view name = meta->attributeValue("name");
         if (!haveAuthor && equalsNoCase(name, "author")) {
             m_metaAuthor = meta->attributeValue("content");
             haveAuthor = true;

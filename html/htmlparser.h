@@ -5,18 +5,20 @@
 // nothing: one stack of open elements tells it which element encloses the next object.
 // Comments and script bodies are skipped with a LexemeChecker. Any bytes are accepted.
 //
-// The objects of one parse live until the next parse; they are recycled between parses, so
-// a parser that reads many pages allocates almost nothing once it has warmed up.
+// The objects of one parse live until the next parse or until releaseResults(); they are
+// recycled between parses, so a parser that reads many pages allocates almost nothing once it
+// has warmed up. What it keeps for recycling is bounded: a giant page's memory goes back
+// when its results are released.
 
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "html/blockstore.h"
 #include "html/htmltag.h"
 #include "html/lexemechecker.h"
 
@@ -70,12 +72,15 @@ public:
     // Parses one page. Objects of the previous parse are released first. Throws
     // std::logic_error when called from one of this parser's own handlers.
     void parseDocument(std::string_view text);
+    // Drops the results of the last parse and gives back all memory beyond a small pool for
+    // the next one; for an owner that has taken what it needs from the events.
+    void releaseResults();
 
     // The text a tag stands for: a text object's own text, else the text object right after
     // the tag when that one sits in a different element, else the tag's source.
-    static const std::string& innerTextOf(const HtmlTag& tag);
+    static std::string_view innerTextOf(const HtmlTag& tag);
 
-    // Results of the last parse.
+    // Results of the last parse, until the next one or releaseResults().
     const HtmlTagList& allTags() const { return m_allTags; }
     const HtmlFormList& forms() const { return m_forms; }
     const HtmlLinkList& links() const { return m_links; }
@@ -97,6 +102,19 @@ public:
     void setCopyPlainRuns(bool on);
 
 private:
+    friend class HtmlLink; // reads its objects from m_linkTagStore
+
+    // Per class, the objects kept for recycling, and the capacity kept of a list.
+    static constexpr std::size_t kKeepObjects = 4096;
+
+    // Recycled objects of one class: the first `used` items belong to the current parse. A
+    // deque keeps their addresses and allocates them in blocks.
+    template <typename T>
+    struct Pool {
+        std::deque<T> items;
+        std::size_t used = 0;
+    };
+
     // The innermost open table, its last row and that row's last cell, when all three exist.
     struct OpenCell {
         HtmlTable* table = nullptr;
@@ -112,7 +130,6 @@ private:
             handler(*this, args...);
     }
 
-    void clearResults();
     void updatePlainBytes();
     bool textWanted() const { return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr; }
 
@@ -124,16 +141,32 @@ private:
     // text is empty. `position` is just after the '>', `namePos` that of the name.
     HtmlTag* buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos);
     // Puts the object in the lists of its kind and raises its events.
-    void registerAndReport(HtmlTag& tag, std::string_view attrText, int attrPos);
+    void registerAndReport(HtmlTag& tag);
     // The events every tag raises, up to the one of its kind.
-    void reportTag(HtmlTag& tag, std::string_view attrText, int attrPos);
-    void readAttributes(HtmlTag& tag, std::string_view attrText, int position);
+    void reportTag(HtmlTag& tag);
+    // Splits the text after the name into m_tagAttributes.
+    void splitAttributes(HtmlTag& tag, std::string_view attrText, int position);
     void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
+    // Copies `first` and `second` into the text store next to each other.
+    const char* storeText(std::string_view first, std::string_view second = {});
 
-    // A recycled (or new) object of the kind the name asks for, appended to allTags.
-    HtmlTag& makeTagObject(std::string_view name, std::string_view source, HtmlTag* enclosing, int position);
+    // A recycled (or new) object of the kind the name asks for, with the attributes read from
+    // `attrText` (whose first character is at `attrPos`), appended to allTags.
+    HtmlTag& makeTagObject(std::string_view name, std::string_view source, std::string_view attrText, int attrPos,
+                           HtmlTag* enclosing, int position);
+    void storeTagText(HtmlTag& tag, std::string_view text);
     HtmlTag& takeObject(HtmlTagKind kind, HtmlTag* enclosing, int position);
+    template <typename T>
+    T& takeFrom(Pool<T>& pool);
+    template <typename T>
+    static void trimPool(Pool<T>& pool);
+    void pushOpenElement(HtmlTag& tag);
+    void popOpenElement();
+    // The form that encloses the next tag, or null.
+    HtmlForm* enclosingForm() const { return m_openForms.empty() ? nullptr : m_openForms.back(); }
     void appendToAllTags(HtmlTag& tag);
+    // Counts the object among those of the current link, if there is one.
+    void addToCurrentLink(HtmlTag& tag);
     OpenCell openCell() const;
     void fillTitleAndMeta();
 
@@ -153,7 +186,9 @@ private:
     // Parse state.
     HtmlLink* m_currentLink = nullptr;
     HtmlTableList m_tableStack;
-    HtmlTagList m_openElements;
+    HtmlTag* m_openTop = nullptr; // the innermost open element, or null
+    // The open forms, innermost last: a form control belongs to the innermost one.
+    HtmlFormList m_openForms;
     LexemeChecker m_lexemes;
     std::string m_tagText;      // the tag read so far, without '<', "</" and '>'
     std::string m_textRun;      // the text read since the last tag
@@ -165,6 +200,7 @@ private:
     std::string m_sourceScratch;
     std::string m_attrNameScratch;
     std::string m_attrValueScratch;
+    std::vector<HtmlAttribute> m_tagAttributes; // those of the tag being read
 
     // Bytes that need no individual attention while the lexeme checker is idle; all false when
     // plain runs are not copied.
@@ -173,9 +209,19 @@ private:
     bool m_runEndsAreStandard = false;
     bool m_copyPlainRuns = true;
 
-    // Recycled objects: per kind, the first m_poolUsed[k] entries belong to the current parse.
-    std::array<std::vector<std::unique_ptr<HtmlTag>>, kHtmlTagKindCount> m_pool;
-    std::array<std::size_t, kHtmlTagKindCount> m_poolUsed{};
-    std::deque<HtmlAttribute> m_attributePool; // a deque keeps attribute addresses stable
-    std::size_t m_attributesUsed = 0;
+    // Recycled objects, one pool per class.
+    Pool<HtmlTag> m_plainPool;
+    Pool<HtmlForm> m_formPool;
+    Pool<HtmlLink> m_linkPool;
+    Pool<HtmlFrame> m_framePool;
+    Pool<HtmlImage> m_imagePool;
+    Pool<HtmlTable> m_tablePool;
+    Pool<HtmlTableRow> m_tableRowPool;
+    Pool<HtmlTableCell> m_tableCellPool;
+    Pool<HtmlMetaTag> m_metaTagPool;
+    // What the objects of the current parse point into: their texts, each tag's attributes
+    // right before its text, the characters of the attributes; the objects of every link, a
+    // link's next to each other.
+    BlockStore<char, 64 * 1024> m_textStore;
+    HtmlTagList m_linkTagStore;
 };

@@ -1,11 +1,17 @@
 #pragma once
 // HtmlTag: one object an HtmlParser hands out, made for a tag, a run of text or (optionally) a
 // closing tag; its subclasses stand for the element kinds the parser keeps lists of. The
-// parser fills them and recycles them, so they stay valid only until its next parse.
+// parser fills them and recycles them, so they stay valid only until its next parse (or until
+// it releases its results). Their texts are views into the parser's own text store, which
+// lives just as long.
+//
+// A page can hold millions of tags, so an object is kept small: no strings or lists of its
+// own for what every tag has, and no virtual functions (kind() tells the class).
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,16 +21,25 @@ class HtmlParser;
 class HtmlTag;
 
 // One attribute as written in the tag: quotes removed, nothing trimmed or case-folded.
-struct HtmlAttribute {
-    std::string value;
-    std::string name;
-    HtmlTag* ownerTag = nullptr;
-    int valuePos = 0; // 1-based position of the value's first character; 0 when there is no value
+class HtmlAttribute {
+public:
+    std::string_view name() const { return {m_chars, m_nameLength}; }
+    std::string_view value() const { return {m_chars + m_nameLength, m_valueLength}; }
+    const HtmlTag* ownerTag() const { return m_ownerTag; }
+    // 1-based position of the value's first character; 0 when there is no value.
+    int valuePos() const { return m_valuePos; }
+
+private:
+    friend class HtmlParser;
+    const char* m_chars = nullptr; // the name, the value right after it
+    std::uint32_t m_nameLength = 0;
+    std::uint32_t m_valueLength = 0;
+    const HtmlTag* m_ownerTag = nullptr;
+    int m_valuePos = 0;
 };
 
 // Which class an object is, so that the parser's hot paths need no dynamic_cast.
 enum class HtmlTagKind : std::uint8_t { Plain, Form, Link, Frame, Image, Table, TableRow, TableCell, MetaTag };
-inline constexpr int kHtmlTagKindCount = 9;
 
 class HtmlForm;
 class HtmlLink;
@@ -45,31 +60,26 @@ using HtmlFrameList = std::vector<HtmlFrame*>;
 using HtmlMetaTagList = std::vector<HtmlMetaTag*>;
 using HtmlTableRowList = std::vector<HtmlTableRow*>;
 using HtmlTableCellList = std::vector<HtmlTableCell*>;
-using HtmlAttributeList = std::vector<HtmlAttribute*>;
 
 class HtmlTag {
 public:
-    HtmlTag()
-        : m_kind(HtmlTagKind::Plain)
-    {}
-    // The parser keeps its objects of every kind through pointers to this base.
-    virtual ~HtmlTag() = default;
+    HtmlTag() = default;
     HtmlTag(const HtmlTag&) = delete;
     HtmlTag& operator=(const HtmlTag&) = delete;
 
-    const HtmlAttributeList& attributes() const { return m_attributes; }
+    std::span<const HtmlAttribute> attributes() const;
     // The name exactly as written; empty for a text object.
-    const std::string& tagName() const { return m_tagName; }
+    std::string_view tagName() const { return {m_text, m_nameLength}; }
     // The element that was open when this object was made, or null.
     HtmlTag* enclosing() const { return m_enclosing; }
     // For a tag, everything between '<' and '>' with tabs and line breaks removed; for a text
-    // object, its text as written.
-    const std::string& source() const { return m_source; }
+    // object, its text as written; empty for a closing tag.
+    std::string_view source() const { return {m_text, m_sourceLength}; }
     bool isTextNode() const { return m_textNode; }
     bool isClosingTag() const { return m_closingTag; }
     HtmlParser* ownerParser() const { return m_ownerParser; }
     // The next object of the same parse, or null.
-    HtmlTag* successor() const { return m_successor; }
+    HtmlTag* successor() const;
     // 1-based: for a tag, the position just after its '>'; for a text object, that of its
     // first character.
     int position() const { return m_position; }
@@ -78,7 +88,7 @@ public:
     // First attribute whose name equals `name` ignoring case, or null.
     const HtmlAttribute* findAttribute(std::string_view name) const;
     // Value of that attribute; empty when the attribute is missing.
-    const std::string& attributeValue(std::string_view name) const;
+    std::string_view attributeValue(std::string_view name) const;
 
 protected:
     // Only a subclass names its own kind, so that kind() always tells the object's class.
@@ -89,19 +99,19 @@ protected:
 private:
     friend class HtmlParser;
 
-    HtmlAttributeList m_attributes;
-    std::string m_tagName;
+    // The source; the name is its beginning (a closing tag keeps only its name). The
+    // attributes lie right before it.
+    const char* m_text = nullptr;
     HtmlTag* m_enclosing = nullptr;
-    std::string m_source;
+    HtmlParser* m_ownerParser = nullptr;
+    std::uint32_t m_nameLength = 0;
+    std::uint32_t m_sourceLength = 0;
+    std::uint32_t m_attributeCount = 0;
+    std::uint32_t m_index = 0; // in the parser's allTags
+    int m_position = 0;
+    HtmlTagKind m_kind = HtmlTagKind::Plain;
     bool m_textNode = false;
     bool m_closingTag = false;
-    HtmlTagKind m_kind;
-    HtmlParser* m_ownerParser = nullptr;
-    HtmlTag* m_successor = nullptr;
-    int m_position = 0;
-    // Nearest HtmlForm up the enclosing chain, cached so that the form-control check is O(1)
-    // even in deeply nested pages.
-    HtmlForm* m_enclosingForm = nullptr;
 };
 
 class HtmlForm final : public HtmlTag {
@@ -123,13 +133,16 @@ public:
         : HtmlTag(HtmlTagKind::Link)
     {}
     // Every object made while this was the current link.
-    const HtmlTagList& linkTags() const { return m_linkTags; }
+    std::span<HtmlTag* const> linkTags() const;
     // The link's target: its "href" value, empty when absent.
-    const std::string& href() const { return attributeValue("href"); }
+    std::string_view href() const { return attributeValue("href"); }
 
 private:
     friend class HtmlParser;
-    HtmlTagList m_linkTags;
+    // Where its objects are in the parser's list of link objects: a link collects objects
+    // only while it is the current one, and no other link does meanwhile.
+    std::uint32_t m_linkTagsBegin = 0;
+    std::uint32_t m_linkTagsCount = 0;
 };
 
 class HtmlFrame final : public HtmlTag {

@@ -25,12 +25,12 @@ struct LoggingParser {
                 std::abort();
         };
         parser.onAttribute = [this](HtmlParser&, const HtmlTag& t, const HtmlAttribute& a) {
-            if (a.ownerTag != &t)
+            if (a.ownerTag() != &t)
                 std::abort();
             log += 'A';
-            log += a.name;
+            log += a.name();
             log += '=';
-            log += a.value;
+            log += a.value();
             log += '\n';
         };
         parser.onLink = [this](HtmlParser&, const HtmlLink& l) {
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const HtmlTag* t : bulk.parser.allTags()) {
         (void)HtmlParser::innerTextOf(*t);
-        for (const HtmlAttribute* a : t->attributes()) {
-            if (a->ownerTag != t)
+        for (const HtmlAttribute& a : t->attributes()) {
+            if (a.ownerTag() != t)
                 std::abort();
         }
     }

@@ -108,9 +108,9 @@ TEST(HtmlParserEvents, Attributes)
         parser.parseDocument(c.input);
         ASSERT_EQ(parser.allTags().size(), 1u);
         std::vector<std::string> got;
-        for (const HtmlAttribute* a : parser.allTags()[0]->attributes()) {
-            got.push_back(a->name + "=" + a->value);
-            EXPECT_EQ(a->valuePos == 0, a->value.empty());
+        for (const HtmlAttribute& a : parser.allTags()[0]->attributes()) {
+            got.push_back(std::string(a.name()) + "=" + std::string(a.value()));
+            EXPECT_EQ(a.valuePos() == 0, a.value().empty());
         }
         EXPECT_EQ(got, c.attrs);
     }
@@ -125,8 +125,8 @@ TEST(HtmlParserEvents, AttributeDetails)
     EXPECT_EQ(tag.attributeValue("CLASS"), "x");
     EXPECT_EQ(tag.attributeValue("missing"), "");
     ASSERT_NE(tag.findAttribute("title"), nullptr);
-    EXPECT_EQ(tag.findAttribute("title")->valuePos, 0);
-    EXPECT_EQ(tag.findAttribute("href")->valuePos, 10); // the 'P' of Page.html
+    EXPECT_EQ(tag.findAttribute("title")->valuePos(), 0);
+    EXPECT_EQ(tag.findAttribute("href")->valuePos(), 10); // the 'P' of Page.html
     EXPECT_EQ(tag.source(), "A HREF=\"Page.html\" Class=x title");
     EXPECT_EQ(tag.position(), 35);
 }
@@ -203,7 +203,11 @@ TEST(HtmlParserEvents, FormControls)
     expectEvents({{"<form><div><input name=q></div><select></form><textarea>",
                    {"tag form in -", "form", "tag div in form", "attr name='q'", "tag input in div",
                     "control input of form", "tag select in form", "control select of form", "tag textarea in -"}},
-                  {"<input><form></form><input>", {"tag input in -", "tag form in -", "form", "tag input in -"}}},
+                  {"<input><form></form><input>", {"tag input in -", "tag form in -", "form", "tag input in -"}},
+                  // The innermost open form takes a control; once it is closed, the one around it.
+                  {"<form><FORM><input></FORM><select></form><textarea>",
+                   {"tag form in -", "form", "tag FORM in form", "form", "tag input in FORM", "control input of FORM",
+                    "tag select in form", "control select of form", "tag textarea in -"}}},
                  ParseMethod::TagsOnly);
 }
 
@@ -223,8 +227,19 @@ TEST(HtmlParserEvents, ClosingTagsAndLinks)
     // A link opened inside another is recorded in the outer one.
     parser.parseDocument("<a href=1>x<a href=2>y</a><b>");
     ASSERT_EQ(parser.links().size(), 2u);
-    EXPECT_EQ(parser.links()[0]->linkTags().size(), 2u);
-    EXPECT_EQ(parser.links()[1]->linkTags().size(), 1u);
+    ASSERT_EQ(parser.links()[0]->linkTags().size(), 2u);
+    EXPECT_EQ(parser.links()[0]->linkTags()[1], parser.links()[1]);
+    ASSERT_EQ(parser.links()[1]->linkTags().size(), 1u);
+    EXPECT_EQ(parser.links()[1]->linkTags()[0]->source(), "y");
+
+    // Closing-tag objects are not among a link's objects.
+    parser.includeClosingTags = true;
+    parser.parseDocument("<a href=1>x<b>y</b>z</a><i>");
+    ASSERT_EQ(parser.links().size(), 1u);
+    std::vector<std::string> inLink;
+    for (const HtmlTag* t : parser.links()[0]->linkTags())
+        inLink.emplace_back(t->isTextNode() ? t->source() : t->tagName());
+    EXPECT_EQ(inLink, (std::vector<std::string>{"x", "b", "y", "z"}));
 }
 
 TEST(HtmlParserEvents, IncludeClosingTags)
@@ -237,8 +252,9 @@ TEST(HtmlParserEvents, IncludeClosingTags)
     parser.parseDocument("<div><b>x</b></div><i>");
     std::vector<std::string> all;
     for (const HtmlTag* t : parser.allTags()) {
-        all.push_back((t->isClosingTag() ? "/" : "") + (t->isTextNode() ? "'" + t->source() + "'" : t->tagName())
-                      + " in " + nameOf(t->enclosing()));
+        all.push_back((t->isClosingTag() ? "/" : "")
+                      + (t->isTextNode() ? "'" + std::string(t->source()) + "'" : nameOf(t)) + " in "
+                      + nameOf(t->enclosing()));
     }
     EXPECT_EQ(all, (std::vector<std::string>{"div in -", "b in div", "'x' in b", "/b in div", "/div in -", "i in -"}));
     EXPECT_EQ(recorder.log.size(), 4u); // closing-tag objects raise nothing

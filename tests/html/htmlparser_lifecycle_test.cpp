@@ -54,6 +54,59 @@ TEST(HtmlParserLifecycle, ObjectsAreRecycledCleanly)
     EXPECT_EQ(parser.allTags().size(), 3u);
 }
 
+// Names, texts and attributes of many objects share blocks of storage. A page that fills many
+// blocks, with a tag and a text each larger than a block, must read back exactly; released,
+// it leaves nothing behind for the next page.
+TEST(HtmlParserLifecycle, LargePageReadsBackExactly)
+{
+    constexpr int kLinks = 30000;
+    std::string page;
+    for (int i = 0; i < kLinks; ++i) {
+        const std::string n = std::to_string(i);
+        page += "<a href=" + n + " class=c" + n + ">t" + n + "</a>";
+    }
+    constexpr int kWide = 5000;
+    page += "<p";
+    for (int i = 0; i < kWide; ++i)
+        page += " a" + std::to_string(i) + "=" + std::to_string(i);
+    page += ">" + std::string(200000, 'w') + "<a href=last>";
+
+    HtmlParser parser;
+    parser.parseMethod = ParseMethod::All;
+    parser.parseDocument(page);
+    ASSERT_EQ(parser.links().size(), std::size_t{kLinks} + 1);
+    for (int i = 0; i < kLinks; ++i) {
+        const HtmlLink& link = *parser.links()[static_cast<std::size_t>(i)];
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(link.href(), n);
+        ASSERT_EQ(link.attributeValue("class"), "c" + n);
+        ASSERT_EQ(link.linkTags().size(), 1u);
+        ASSERT_EQ(link.linkTags()[0]->source(), "t" + n);
+    }
+    const HtmlTag& wide = *parser.allTags().at(2 * kLinks);
+    ASSERT_EQ(wide.tagName(), "p");
+    ASSERT_EQ(wide.attributes().size(), std::size_t{kWide});
+    for (int i = 0; i < kWide; ++i) {
+        const HtmlAttribute& attribute = wide.attributes()[static_cast<std::size_t>(i)];
+        ASSERT_EQ(attribute.name(), "a" + std::to_string(i));
+        ASSERT_EQ(attribute.value(), std::to_string(i));
+        ASSERT_EQ(attribute.ownerTag(), &wide);
+    }
+    ASSERT_NE(wide.successor(), nullptr);
+    EXPECT_EQ(wide.successor()->source(), std::string(200000, 'w'));
+    EXPECT_EQ(parser.links().back()->href(), "last");
+
+    parser.releaseResults();
+    EXPECT_TRUE(parser.allTags().empty());
+    EXPECT_TRUE(parser.links().empty());
+    parser.parseDocument("<a href=again>u</a><p>");
+    ASSERT_EQ(parser.allTags().size(), 3u);
+    EXPECT_EQ(parser.links().at(0)->href(), "again");
+    EXPECT_EQ(parser.links().at(0)->linkTags().size(), 1u);
+    EXPECT_EQ(parser.allTags()[1]->source(), "u");
+    EXPECT_EQ(parser.allTags()[2]->successor(), nullptr);
+}
+
 // Closing-tag objects come from the same pool as the tags of their name; a recycled one must
 // not keep the controls, link text, rows or cells of the object it was before.
 TEST(HtmlParserLifecycle, RecycledClosingTagsStartEmpty)
