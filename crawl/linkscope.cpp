@@ -19,11 +19,11 @@ std::string withoutFirstWww(std::string_view host)
 }
 
 // The scope check reads the host the program's own way (uriHost: after the first ":" with two
-// slashes or backslashes behind it, up to "/", "?", "#" or a backslash); the HTTP library reads it
-// after the scheme's own "://" and up to "/", "?" or "#". Where the two could differ, as in
-// "http:/other://site/" or "http://site\@other/", a link or a redirect target would pass as "site" and be
-// fetched from "other"; such a URL is off the site. It must begin with a scheme and "://" and
-// have no backslash before its path.
+// slashes or backslashes behind it, up to "/", "?", "#" or a backslash); the HTTP library reads
+// it after the scheme's own "://" and up to "/", "?" or "#". Where the two could differ, as in
+// "http:/other://site/" or "http://site\@other/", a link or a redirect target would pass as
+// "site" and be fetched from "other"; such a URL is off the site. It must begin with a scheme
+// and "://" and have no backslash before its path.
 bool hostReadsAlike(std::string_view url)
 {
     const std::size_t colon = url.find(':');

@@ -46,8 +46,8 @@ bool sameRow(const ResultRow& a, const ResultRow& b)
 
 bool sameRestoredSettings(const ProjectSettings& a, const ProjectSettings& b)
 {
-    return a.connectionsIndex == b.connectionsIndex && a.exclusions == b.exclusions
-        && a.exclusionsOn == b.exclusionsOn && a.maxLength == b.maxLength && a.maxLengthOn == b.maxLengthOn;
+    return a.connectionsIndex == b.connectionsIndex && a.exclusions == b.exclusions && a.exclusionsOn == b.exclusionsOn
+        && a.maxLength == b.maxLength && a.maxLengthOn == b.maxLengthOn;
 }
 
 } // namespace

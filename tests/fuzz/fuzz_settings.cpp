@@ -30,9 +30,8 @@ bool sameFileSettings(const ProjectSettings& a, const ProjectSettings& b)
 {
     return a.connectionsIndex == b.connectionsIndex && a.httpVersionIndex == b.httpVersionIndex
         && a.userAgentPreset == b.userAgentPreset && a.customUserAgentOn == b.customUserAgentOn
-        && a.customUserAgent == b.customUserAgent && a.reserved == b.reserved
-        && a.maxRedirections == b.maxRedirections && a.timeoutSeconds == b.timeoutSeconds
-        && a.reservedList == b.reservedList;
+        && a.customUserAgent == b.customUserAgent && a.reserved == b.reserved && a.maxRedirections == b.maxRedirections
+        && a.timeoutSeconds == b.timeoutSeconds && a.reservedList == b.reservedList;
 }
 
 // settings.dat and filter.dat are read together; either one alone is the fuzzed file.
@@ -90,18 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view bytes = fuzzText(data + 1, size - 1);
     switch (data[0] % 4) {
-    case 0:
-        settingsFiles(kSettingsFileName, bytes);
-        break;
-    case 1:
-        settingsFiles(kFilterFileName, bytes);
-        break;
-    case 2:
-        rawHeaderFile(bytes);
-        break;
-    default:
-        preferencesFile(bytes);
-        break;
+    case 0: settingsFiles(kSettingsFileName, bytes); break;
+    case 1: settingsFiles(kFilterFileName, bytes); break;
+    case 2: rawHeaderFile(bytes); break;
+    default: preferencesFile(bytes); break;
     }
     return 0;
 }

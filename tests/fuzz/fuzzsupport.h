@@ -13,23 +13,23 @@
 #include <unistd.h>
 
 // Not assert(): the fuzz preset builds with NDEBUG, and a broken property must still stop the run.
-#define FUZZ_CHECK(condition)                                                                                       \
-    do {                                                                                                            \
-        if (!(condition)) {                                                                                         \
-            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition);                  \
-            std::abort();                                                                                           \
-        }                                                                                                           \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition);                      \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 // The same, naming the text the property was checked on.
-#define FUZZ_CHECK_ON(condition, text)                                                                             \
-    do {                                                                                                            \
-        if (!(condition)) {                                                                                         \
-            const std::string shown_(text);                                                                    \
-            std::fprintf(stderr, "%s:%d: property broken: %s on \"%.*s\"\n", __FILE__, __LINE__, #condition,        \
-                         static_cast<int>(shown_.size()), shown_.c_str());                                        \
-            std::abort();                                                                                           \
-        }                                                                                                           \
+#define FUZZ_CHECK_ON(condition, text)                                                                                 \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            const std::string shown_(text);                                                                            \
+            std::fprintf(stderr, "%s:%d: property broken: %s on \"%.*s\"\n", __FILE__, __LINE__, #condition,           \
+                         static_cast<int>(shown_.size()), shown_.c_str());                                             \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)
 
 inline std::string_view fuzzText(const std::uint8_t* data, std::size_t size)
@@ -75,8 +75,8 @@ private:
     {
         std::error_code ec;
         const std::filesystem::path shm = "/dev/shm";
-        const std::filesystem::path root = std::filesystem::is_directory(shm, ec) ? shm
-                                                                                  : std::filesystem::temp_directory_path();
+        const std::filesystem::path root
+            = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
         std::string pattern = (root / "tarnwick-fuzz.XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
