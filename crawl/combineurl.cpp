@@ -200,7 +200,9 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
         else
             appendWithoutDots(out, path);
     } else {
-        thread_local const std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
+        // A fresh handle each time: one that holds a URL resolves anything the library does not
+        // take for absolute (a scheme over its length limit, say) against that earlier URL.
+        const std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
         if (!handle)
             return std::nullopt;
         const std::string text(pre);
@@ -208,7 +210,9 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
         if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK
             || curl_url_get(handle.get(), CURLUPART_URL, &canonical, 0) != CURLUE_OK || !canonical)
             return std::nullopt;
-        out = canonical;
+        // The library decodes a percent-encoded host name, which can bring back bytes the
+        // reference had encoded; they are encoded again, as everywhere before the query.
+        appendEncoded(out, canonical, isPathUnsafe);
         curl_free(canonical);
     }
     out += tail;

@@ -4,6 +4,7 @@
 #include "crawl/crawldata.h"
 #include "crawl/urisplit.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -17,6 +18,27 @@ std::string withoutFirstWww(std::string_view host)
     return out;
 }
 
+// The scope check reads the host the program's own way (uriHost: after the first ":" with two
+// slashes or backslashes behind it, up to "/", "?", "#" or a backslash); the HTTP library reads
+// it after the scheme's own "://" and up to "/", "?" or "#". Where the two could differ, as in
+// "http:/other://site/" or "http://site\@other/", a link or a redirect target would pass as
+// "site" and be fetched from "other"; such a URL is off the site. It must begin with a scheme
+// and "://" and have no backslash before its path.
+bool hostReadsAlike(std::string_view url)
+{
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || url.substr(colon, 3) != "://")
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = url[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    const std::size_t end = std::min(url.find_first_of("/?#", colon + 3), url.size());
+    return url.substr(0, end).find('\\') == std::string_view::npos;
+}
+
 } // namespace
 
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
@@ -26,7 +48,7 @@ bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
     const std::string_view host = uriHost(url);
     // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
     // where the start host is empty too.
-    if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.startHost))
+    if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.startHost) || !hostReadsAlike(url))
         return false;
     if (data.seen.contains(url))
         return false;

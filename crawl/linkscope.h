@@ -12,9 +12,10 @@ struct CrawlData;
 using DiscoveredUrlSink = std::function<void(const std::string& url)>;
 
 // Offers one absolute URL to the queue: blanks become "%20"; the host must equal the start
-// host once the first "www." is removed from each (exact case); the URL must be neither seen
-// nor queued (ignoring case); with `stayInPath` it must begin with the start prefix. True when
-// the URL was queued.
+// host once the first "www." is removed from each (exact case) and be the host a request would
+// go to (the URL begins with its scheme and "://" and has no backslash before its path); the
+// URL must be neither seen nor queued (ignoring case); with `stayInPath` it must begin with the
+// start prefix. True when the URL was queued.
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url);
 
 // The absolute target of a "location:" header value on a request for `requestUrl`: a value

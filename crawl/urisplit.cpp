@@ -2,6 +2,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// Where the port's ":" is in an authority without user name: an IPv6 address in brackets holds
+// colons of its own, so the search begins after its "]".
+std::size_t portColon(std::string_view authority)
+{
+    const std::size_t close = authority.starts_with('[') ? authority.find(']') : std::string_view::npos;
+    return authority.find(':', close == std::string_view::npos ? 0 : close);
+}
+
+} // namespace
+
 UriParts splitUri(const std::string& url)
 {
     UriParts parts;
@@ -30,7 +42,7 @@ UriParts splitUri(const std::string& url)
         if (colon != std::string::npos)
             parts.password = userInfo.substr(colon + 1);
     }
-    const auto colon = authority.find(':');
+    const auto colon = portColon(authority);
     parts.host = authority.substr(0, colon);
     if (colon != std::string::npos) {
         parts.hasPort = true;
@@ -92,7 +104,7 @@ std::string_view uriAuthority(std::string_view url)
 std::string_view uriHost(std::string_view url)
 {
     const std::string_view authority = uriAuthority(url);
-    return authority.substr(0, authority.find(':'));
+    return authority.substr(0, portColon(authority));
 }
 
 std::string blanksAsPercent20(std::string text)

@@ -9,7 +9,7 @@ struct UriParts {
     std::string scheme;
     std::string user;
     std::string password;
-    std::string host;
+    std::string host; // an IPv6 address with its brackets
     std::string port;
     bool hasPort = false; // a ":" followed the host, even with nothing after it
     std::string path;     // begins and ends with "/" when there is a "://"

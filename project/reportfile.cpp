@@ -16,6 +16,7 @@
 namespace {
 
 constexpr size_t kTrailerSearch = 20;
+constexpr size_t kRowLines = 9; // lines of one row
 constexpr std::string_view kLineJoin = "<line>";
 // What the sitemap rules found out about rows, between the rows and the trailer: one line per
 // fact, "<row number>:<name>=<value>", then this key with the number of fact lines. Readers of
@@ -194,8 +195,11 @@ struct RowFact {
 
 // The facts block above the trailer that begins at line `trailerStart`, read from the text;
 // sets `rowsEnd` to the first line after the rows. Nothing when the report has no facts.
+// A block never begins inside rows that fit above the trailer (`rowLines` lines): a last row
+// whose priority reads "Sitemap facts:2" is no block, and must not be cut short. Where the rows
+// cannot fit (a count larger than the rows stored), the block still ends them.
 std::vector<RowFact> readRowFacts(std::string_view text, std::span<const std::string_view> tail, size_t tailStart,
-                                  size_t trailerStart, size_t& rowsEnd)
+                                  size_t trailerStart, size_t rowLines, size_t& rowsEnd)
 {
     std::vector<RowFact> facts;
     if (trailerStart == 0 || trailerStart - 1 < tailStart)
@@ -207,6 +211,8 @@ std::vector<RowFact> readRowFacts(std::string_view text, std::span<const std::st
     if (!count || *count < 0 || static_cast<size_t>(*count) > trailerStart - 1)
         return facts;
     const size_t first = trailerStart - 1 - static_cast<size_t>(*count);
+    if (first < rowLines && rowLines <= trailerStart)
+        return facts;
     rowsEnd = first;
     LineCursor cursor(text);
     std::string_view line;
@@ -378,7 +384,8 @@ int32_t loadReportText(std::string_view text, RowTable& rows, ReportValues& valu
     if (part.countLine && *part.countLine + (total - kept) >= 2) {
         const size_t trailerStart = *part.countLine + (total - kept) - 2;
         available = trailerStart;
-        facts = readRowFacts(text, tail, total - kept, trailerStart, available);
+        facts = readRowFacts(text, tail, total - kept, trailerStart,
+                             static_cast<size_t>(std::max(part.rowCount, 0)) * kRowLines, available);
     }
     auto nextFact = facts.begin();
 

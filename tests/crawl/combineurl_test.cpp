@@ -119,4 +119,20 @@ TEST(CombineUrlTest, NoControlCharacterSurvives)
     EXPECT_EQ(*combined, "http://www.example.org/docs/a/p?a=%01%7F&b=%00c");
 }
 
+TEST(CombineUrlTest, AHostTheUrlLibraryDecodesIsEncodedAgain)
+{
+    const auto combined = combineUrl(kBase, "http://user:pw@si\xaate.test:80/a?b");
+    ASSERT_TRUE(combined.has_value());
+    EXPECT_EQ(*combined, "http://user:pw@si%AAte.test:80/a?b");
+}
+
+TEST(CombineUrlTest, EveryAbsoluteReferenceIsReadOnItsOwn)
+{
+    // A scheme longer than the URL library takes for one: it must not be resolved against the
+    // URL of an earlier, unrelated call.
+    ASSERT_TRUE(combineUrl(kBase, "http://u@other.org/dir/page").has_value());
+    const std::string longScheme = std::string(45, 'a') + "://x@y/z";
+    EXPECT_FALSE(combineUrl(kBase, longScheme).has_value());
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "crawl/combineurl.h"
 #include "crawl/crawldata.h"
 #include "crawl/linkscope.h"
 #include "crawl/urisplit.h"
@@ -44,6 +45,15 @@ TEST(AdmitUrl, ScopeRules)
         // The prefix keeps the start URL's port.
         {"http://example.org:8080/docs/", true, "http://example.org:8080/docs/x", "http://example.org:8080/docs/x"},
         {"http://example.org:8080/docs/", true, "http://example.org/docs/x", nullptr},
+        // Where the HTTP library would read another host than the scope check, the URL is off the
+        // site: a backslash before the path, or "://" that is not right after the scheme.
+        {"http://example.org/", false, "http://example.org\\@other.org/", nullptr},
+        {"http://example.org/", false, "http:/other.org://example.org/", nullptr},
+        {"http://example.org/", false, "http:\\\\example.org\\a", nullptr},
+        {"http://example.org/", false, "http://example.org/a\\b", "http://example.org/a\\b"},
+        // An IPv6 address is a host of its own, not "[".
+        {"http://[::1]:8080/", false, "http://[::2]:8080/", nullptr},
+        {"http://[::1]:8080/", false, "http://[::1]:8080/a", "http://[::1]:8080/a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " | " + c.url);
@@ -88,4 +98,19 @@ TEST(ResolveLocation, RelativeTargetsFollowTheRequest)
         ASSERT_TRUE(target.has_value());
         EXPECT_EQ(*target, c.target);
     }
+}
+
+TEST(AdmitUrl, LinksAndRedirectsToAnotherHostInDisguiseStayOut)
+{
+    // A link and a redirect target that the scope check once read as the start host while the
+    // request would have gone to other.org.
+    CrawlData data = startedAt("http://site.test/shop/");
+    const std::optional<std::string> link = combineUrl("http://site.test/shop/", "http://site.test\\@other.org/");
+    ASSERT_TRUE(link.has_value());
+    EXPECT_FALSE(admitUrl(data, false, *link));
+    const std::optional<std::string> target
+        = resolveLocation("http://site.test/shop/a", "http:/other.org://www.site.test/shop/");
+    ASSERT_TRUE(target.has_value());
+    EXPECT_FALSE(admitUrl(data, false, *target));
+    EXPECT_TRUE(data.queue.empty());
 }

@@ -30,6 +30,10 @@ TEST(SplitUri, Parts)
         {"HTTP://h/", "HTTP", "h", "", "/", "", "", "HTTP://h/"},
         {"http:/\\a@b:1\\c", "http", "b", "1", "/", "c", "", "http://b:1/c"},
         {"x:y://h#f", "x:y", "h", "", "/", "", "", "x:y://h/"},
+        // An IPv6 address keeps its colons; the port's colon follows the "]".
+        {"http://[::1]:8080/a/b?x", "http", "[::1]", "8080", "/a/", "b", "?x", "http://[::1]:8080/a/b?x"},
+        {"http://u@[fe80::2]/", "http", "[fe80::2]", "", "/", "", "", "http://[fe80::2]/"},
+        {"http://[::1/", "http", "[", ":1", "/", "", "", "http://[::1/"}, // no "]": the first ":" as before
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

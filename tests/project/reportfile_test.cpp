@@ -119,6 +119,23 @@ TEST_F(ReportTest, LineBreaksInsideAFieldKeepTheLayout)
     EXPECT_EQ(loaded[1].url, "http://site.test/2");
 }
 
+TEST_F(ReportTest, ALastRowThatReadsLikeAFactsBlockIsStillARow)
+{
+    // The line above the trailer is the last row's priority; only a block this program wrote
+    // after the rows counts as facts.
+    for (const char* priority : {"Sitemap facts:0", "Sitemap facts:2"}) {
+        SCOPED_TRACE(priority);
+        fill({TestRow("http://site.test/", 200, "text/html", "Home")
+                  .tags("2026-0=2026-02-28", "2:left-out=x", priority)});
+        const std::string text = save();
+        ASSERT_EQ(load(text), 1);
+        EXPECT_EQ(loaded[0].changeFrequency, "2:left-out=x");
+        EXPECT_EQ(loaded[0].priority, priority);
+        EXPECT_EQ(loaded[0].leftOutReason, "");
+        EXPECT_EQ(buildReportText(loaded, loadedLines, loadedValues, loadedSettings), text);
+    }
+}
+
 TEST_F(ReportTest, TrailerWithoutMaxLengthKeepsThoseSettings)
 {
     fill({TestRow("http://site.test/")});
