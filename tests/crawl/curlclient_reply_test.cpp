@@ -189,8 +189,9 @@ TEST_F(CurlClientReplyTest, OnlyAWholeHttp11ReplyHandsItsConnectionOn)
             first->listener.onHeaderEnd = [](HttpClient& client) { client.endAfterHeader(); };
         first->client->startGet();
         ASSERT_TRUE(waitDone(*first));
-        if (c.endAfterHeader)
+        if (c.endAfterHeader) {
             EXPECT_EQ(first->body, "") << "an unwanted body is never kept";
+        }
         auto second = fetch(server.url("/page"), c.version);
         EXPECT_EQ(second->client->statusCode(), 200);
         EXPECT_EQ(second->body, "<p>whole</p>");

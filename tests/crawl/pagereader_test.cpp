@@ -87,7 +87,7 @@ TEST(DecodeTitle, CharsetThenReferences)
         EXPECT_EQ(decodeTitle(c.innerText, c.contentType), c.title);
     }
     // No NUL reaches a title, raw or from a reference (65536 keeps only its low 16 bits: 0).
-    for (const std::string nul :
+    for (const std::string& nul :
          {std::string("A\0B", 3), std::string("A&#0;B"), std::string("A&#x0;B"), std::string("A&#65536;B")}) {
         SCOPED_TRACE(nul);
         EXPECT_EQ(decodeTitle(nul, "text/html"), "AB");
