@@ -55,27 +55,6 @@ void appendEncoded(std::string& out, std::string_view part, Unsafe unsafe)
     }
 }
 
-// Leading white space goes, tabs and line breaks inside go; trailing white space goes only when
-// there is no query or fragment, whose text must stay as written.
-std::string cleanReference(std::string_view ref)
-{
-    std::size_t start = 0;
-    while (start < ref.size() && static_cast<unsigned char>(ref[start]) <= 0x20)
-        ++start;
-    ref.remove_prefix(start);
-    std::string out;
-    out.reserve(ref.size());
-    for (const char ch : ref) {
-        if (ch != '\t' && ch != '\r' && ch != '\n')
-            out += ch;
-    }
-    if (out.find_first_of("?#") == std::string::npos) {
-        while (!out.empty() && static_cast<unsigned char>(out.back()) <= 0x20)
-            out.pop_back();
-    }
-    return out;
-}
-
 // Length of a leading "scheme:" (without the colon); 0 when there is none.
 std::size_t schemeLength(std::string_view s)
 {
@@ -220,6 +199,25 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
 }
 
 } // namespace
+
+std::string cleanReference(std::string_view ref)
+{
+    std::size_t start = 0;
+    while (start < ref.size() && static_cast<unsigned char>(ref[start]) <= 0x20)
+        ++start;
+    ref.remove_prefix(start);
+    std::string out;
+    out.reserve(ref.size());
+    for (const char ch : ref) {
+        if (ch != '\t' && ch != '\r' && ch != '\n')
+            out += ch;
+    }
+    if (out.find_first_of("?#") == std::string::npos) {
+        while (!out.empty() && static_cast<unsigned char>(out.back()) <= 0x20)
+            out.pop_back();
+    }
+    return out;
+}
 
 std::optional<std::string> combineUrl(const std::string& base, const std::string& reference)
 {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Longest URL the crawl keeps; anything longer is dropped.
 inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
@@ -21,3 +22,8 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 // Returns std::nullopt for what cannot be resolved into a "scheme://" URL (mailto:, javascript:,
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
 std::optional<std::string> combineUrl(const std::string& base, const std::string& reference);
+
+// The reference as combineUrl reads it: leading white space gone, tabs and line breaks inside
+// gone, and trailing white space gone only when there is no query or fragment, whose text must
+// stay as written.
+std::string cleanReference(std::string_view reference);

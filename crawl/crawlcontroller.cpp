@@ -140,10 +140,6 @@ void CrawlController::runScan()
     m_robotsGate.startNewScan(m_settings.sitemapRules.obeyRobots, m_data.userAgent, m_data.httpVersion);
     m_status.refresh();
 
-    for (ConnectionSlot& slot : m_data.slots) {
-        slot.isHop = false;
-        slot.location.clear();
-    }
     fillFreeSlots();
     m_watchdog.start();
     m_abortAndContinueTimer.start();

@@ -116,7 +116,7 @@ bool CurlClient::setUpEasyHandle(CURLcode& failure)
     // An HTTP/1.0 request asks for no kept-alive connection, so it gets one of its own. libcurl
     // closes the connection of a transfer that ends early (aborted, cut off, broken), so only
     // a reply read to its end hands its connection on.
-    const bool reuse = m_multi->connectionReuse() && m_settings.httpVersion != "1.0";
+    const bool reuse = reusesConnection();
     set(CURLOPT_FORBID_REUSE, reuse ? 0L : 1L);
     set(CURLOPT_FRESH_CONNECT, reuse ? 0L : 1L);
     set(CURLOPT_HTTP_VERSION,
@@ -223,10 +223,15 @@ void CurlClient::abort()
     }
 }
 
+bool CurlClient::reusesConnection() const
+{
+    return m_multi && m_multi->connectionReuse() && m_settings.httpVersion != "1.0";
+}
+
 bool CurlClient::endAfterHeader()
 {
-    const bool reusable = m_multi && m_multi->connectionReuse() && m_settings.httpVersion != "1.0";
-    if (m_phase != Phase::Running || !reusable || m_contentLength < 0 || m_contentLength > kDroppedBodyLimit) {
+    if (m_phase != Phase::Running || !reusesConnection() || m_contentLength < 0
+        || m_contentLength > kDroppedBodyLimit) {
         abort();
         return true;
     }

@@ -62,6 +62,8 @@ private:
     bool onBodyData(const char* data, std::size_t size);
     bool onProgress();
     bool setUpEasyHandle(CURLcode& failure);
+    // Whether this request may take and leave a kept-alive connection.
+    bool reusesConnection() const;
     void setState(HttpState state);
     void advanceTo(HttpState state);
     void finishWithoutTransfer(int status, std::string reason);

@@ -101,13 +101,9 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
         row.status = 0;
         row.reason = client.reasonPhrase();
     }
-    if (slot.timedOut) {
+    if (slot.timedOut || slot.neverEnded) {
         row.status = 0;
-        row.reason = kTimeoutReason;
-    }
-    if (slot.neverEnded) {
-        row.status = 0;
-        row.reason = kNeverEndedReason;
+        row.reason = slot.neverEnded ? kNeverEndedReason : kTimeoutReason;
     }
     if (slot.notText)
         row.reason = client.reasonPhrase();

@@ -71,24 +71,6 @@ bool hasDotSegment(std::string_view path)
     return false;
 }
 
-// The reference as the resolver reads it: leading white space, tabs and line breaks gone.
-std::string cleaned(std::string_view reference)
-{
-    std::size_t start = 0;
-    while (start < reference.size() && static_cast<unsigned char>(reference[start]) <= 0x20)
-        ++start;
-    std::string out;
-    for (const char c : reference.substr(start)) {
-        if (c != '\t' && c != '\r' && c != '\n')
-            out += c;
-    }
-    if (out.find_first_of("?#") == std::string::npos) {
-        while (!out.empty() && static_cast<unsigned char>(out.back()) <= 0x20)
-            out.pop_back();
-    }
-    return out;
-}
-
 void checkSplit(const std::string& url)
 {
     const UriParts parts = splitUri(url);
@@ -121,7 +103,7 @@ void checkSplit(const std::string& url)
 void checkCombined(const std::string& base, const std::string& reference, const std::string& result)
 {
     FUZZ_CHECK(result.size() <= kMaxCombinedUrlLength);
-    const std::string ref = cleaned(reference);
+    const std::string ref = cleanReference(reference);
     if (ref.empty()) {
         FUZZ_CHECK(result == base);
         return;

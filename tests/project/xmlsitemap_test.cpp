@@ -57,7 +57,8 @@ std::string gunzip(const std::string& path)
 std::optional<bool> validAgainstSchema(const std::string& file, const char* schema)
 {
     const std::filesystem::path schemas(TARNWICK_SCHEMA_DIR);
-    if (!std::filesystem::exists(schemas / schema) || std::system("command -v xmllint >/dev/null 2>&1") != 0)
+    if (schemas.empty() || !std::filesystem::exists(schemas / schema)
+        || std::system("command -v xmllint >/dev/null 2>&1") != 0)
         return std::nullopt;
     const std::string command
         = "xmllint --noout --nonet --schema '" + (schemas / schema).string() + "' '" + file + "' 2>/dev/null";
