@@ -43,3 +43,16 @@ function(tarnwick_add_tests folder)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
+
+# A large crawl makes millions of small allocations that live for the whole scan between as many
+# that live for one request; the C library's allocator spends half the crawl's CPU time sorting
+# the free pieces this leaves, mimalloc a small fraction of it. Programs only: the sanitizers
+# bring allocators of their own, and the tests exercise the code, not the allocator.
+function(tarnwick_link_allocator target)
+  if(TARNWICK_MIMALLOC)
+    # Nothing calls mimalloc by name: a linker that drops unreferenced libraries would keep the
+    # C library's malloc.
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+    target_link_libraries(${target} PRIVATE mimalloc)
+  endif()
+endfunction()

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libxml2-utils
+  qt6-base-dev libgl-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libmimalloc-dev libxml2-utils
   libgtest-dev libgmock-dev
   openssl nginx apache2-utils
   clang clang-format libclang-rt-14-dev
