@@ -132,7 +132,7 @@ void MainWindow::createContents()
             return std::nullopt;
         // URLs in flight are not finished yet: they count with the queued ones.
         const CrawlData& state = m_controller->data();
-        const auto finished = static_cast<int64_t>(state.finished.size());
+        const auto finished = static_cast<int64_t>(state.seen.markedCount());
         return ScanProgress{finished, finished + state.activeSlotCount() + static_cast<int64_t>(state.queue.size())};
     });
 

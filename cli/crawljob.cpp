@@ -118,7 +118,7 @@ void CrawlJob::printProgress(bool final)
 {
     const CrawlData& d = m_controller->data();
     const double seconds = static_cast<double>(std::max<qint64>(1, m_clock.elapsed())) / 1000.0;
-    const auto finished = d.finished.size();
+    const auto finished = d.seen.markedCount();
     if (final) {
         m_progressTimer.stop();
         if (m_showProgress)

@@ -133,7 +133,6 @@ void CrawlController::runScan()
     m_data.requestSerial = 0;
     m_data.visibleRowCount = 0;
     m_data.pagesInSitemap = 0;
-    m_data.finished.clear();
     m_data.seen.clear();
     m_data.retried.clear();
     m_screen.clearActiveUrls();
@@ -182,7 +181,7 @@ void CrawlController::recordBlockedUrl(const std::string& url, int32_t chainId, 
     if (isHop)
         m_exchange.updateRedirectChain(url, chainId);
     else
-        m_data.finished.add(url);
+        m_data.seen.mark(url);
 }
 
 void CrawlController::takeBackFromRobotsGate(std::vector<std::string> entries)
@@ -325,7 +324,7 @@ void CrawlController::httpRequestDone(HttpClient& client)
             m_exchange.updateRedirectChain(client, slot);
             slot.isHop = false;
         } else {
-            m_data.finished.add(client.url());
+            m_data.seen.mark(client.url());
         }
         queueRedirectHop(slot);
     }

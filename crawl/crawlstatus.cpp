@@ -16,7 +16,7 @@ void CrawlStatus::refresh()
         m_data.statusText = std::to_string(active) + " streams running";
     m_screen.setStatusPanel(kQueuePanel, "URLs in queue: " + std::to_string(m_data.queue.size()));
     m_screen.setStatusPanel(kProgressPanel,
-                            "Finished URLs: " + std::to_string(m_data.finished.size())
+                            "Finished URLs: " + std::to_string(m_data.seen.markedCount())
                                 + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
     m_screen.setStatusPanel(kStatusPanel, "Status: " + m_data.statusText);
     // The time-out is read live from the settings; the other three are the scan's working copies.

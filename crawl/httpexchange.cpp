@@ -120,7 +120,7 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
         row.redirectedTo = kOriginalUrl;
     else
         row.redirectedTo = slot.location;
-    row.redirects.assign(1, '0'); // not = "0": g++ 12 warns wrongly (-Wrestrict) at -O3
+    row.redirects = "0";
     if (m_settings && m_settings->sitemapRules.lastModifiedFromServer)
         row.serverLastModified = lastModifiedYmd(client.receivedHeader());
     if (m_stampRowTags)
@@ -138,7 +138,7 @@ void HttpExchange::appendBlockedRow(const std::string& url, int32_t chainId, boo
     row.reason = kBlockedByRobotsReason;
     row.leftOutReason = kBlockedByRobotsReason;
     row.redirectedTo = kOriginalUrl;
-    row.redirects.assign(1, '0');
+    row.redirects = "0";
     if (m_stampRowTags)
         m_stampRowTags(row);
     commitRow(isHop);
@@ -185,6 +185,6 @@ void HttpExchange::updateRedirectChain(const std::string& hopUrl, int32_t chainI
         distinct.insert(m_data.rows[index].url);
     }
     if (head >= 0 && distinct.size() != m_data.chainUrls.size())
-        m_data.rows[head].redirects += " Loop";
+        m_data.rows[head].redirects = m_data.rows[head].redirects + " Loop";
     m_screen.refreshGrid();
 }

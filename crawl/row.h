@@ -1,24 +1,26 @@
 // One result row: what a completed request left behind.
 #pragma once
 
+#include "base/compacttext.h"
+
 #include <cstdint>
 #include <string>
 
 // Field names are the program's own vocabulary; every other part reads them by these names.
 struct ResultRow {
     std::string url;             // the URL that was requested
-    std::string title;           // page title (see the title handler), empty when none
-    std::string receivedHeader;  // raw response header, lines joined with CR LF
-    std::string reason;          // reason phrase or one of the fixed texts
-    std::string contentType;     // lower-cased Content-Type value
-    std::string redirectedTo;    // absolute redirect target or "Original URL"
-    std::string redirects = "0"; // redirect count, optionally followed by a blank and " Loop"
-    std::string lastModified;    // sitemap tags
-    std::string changeFrequency;
-    std::string priority;
+    CompactText title;           // page title (see the title handler), empty when none
+    CompactText receivedHeader;  // raw response header, lines joined with CR LF
+    CompactText reason;          // reason phrase or one of the fixed texts
+    CompactText contentType;     // lower-cased Content-Type value
+    CompactText redirectedTo;    // absolute redirect target or "Original URL"
+    CompactText redirects = "0"; // redirect count, optionally followed by a blank and " Loop"
+    CompactText lastModified;    // sitemap tags
+    CompactText changeFrequency;
+    CompactText priority;
     // Why a page the sitemap would otherwise list is left out by a sitemap rule (robots.txt,
     // noindex, a canonical URL elsewhere); empty when no rule left it out.
-    std::string leftOutReason;
+    CompactText leftOutReason;
     int32_t status = 0;  // HTTP status; 999 file transfer; 0 nothing received
     int32_t chainId = 0; // redirect chain of the row; 0 in rows loaded from a report
     // The reply's Last-Modified date as yyyymmdd, kept while the Last Modified tag is taken

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
+constexpr std::uint32_t kMarkBit = std::uint32_t{1} << 31;
 constexpr std::size_t kFirstTableSize = 1024;
 
 std::uint64_t tagOf(std::uint64_t hash)
@@ -17,12 +19,18 @@ std::uint64_t tagOf(std::uint64_t hash)
 
 } // namespace
 
+// Texts start on any byte; the length is read and written through memcpy.
 std::string_view UrlSet::textAt(std::uint64_t place) const
 {
     const char* start = m_blocks[place >> kOffsetBits].get() + (place & (kBlockBytes - 1));
     std::uint32_t length = 0;
     std::memcpy(&length, start, kLengthBytes);
-    return {start + kLengthBytes, length};
+    return {start + kLengthBytes, length & ~kMarkBit};
+}
+
+char* UrlSet::lengthAt(std::uint64_t place) const
+{
+    return m_blocks[place >> kOffsetBits].get() + (place & (kBlockBytes - 1));
 }
 
 UrlSet::Probe UrlSet::probe(std::string_view entry, std::uint64_t hash) const
@@ -57,8 +65,37 @@ bool UrlSet::add(std::string_view entry)
     return true;
 }
 
+bool UrlSet::mark(std::string_view entry)
+{
+    add(entry);
+    const Probe at = probe(entry, CaseHash()(entry));
+    char* lengthBytes = lengthAt((m_slots[at.slot] & kPlaceMask) - 1);
+    std::uint32_t length = 0;
+    std::memcpy(&length, lengthBytes, kLengthBytes);
+    if (length & kMarkBit)
+        return false;
+    length |= kMarkBit;
+    std::memcpy(lengthBytes, &length, kLengthBytes);
+    ++m_markedCount;
+    return true;
+}
+
+bool UrlSet::isMarked(std::string_view entry) const
+{
+    if (m_count == 0)
+        return false;
+    const Probe at = probe(entry, CaseHash()(entry));
+    if (!at.found)
+        return false;
+    std::uint32_t length = 0;
+    std::memcpy(&length, lengthAt((m_slots[at.slot] & kPlaceMask) - 1), kLengthBytes);
+    return (length & kMarkBit) != 0;
+}
+
 std::uint64_t UrlSet::store(std::string_view entry)
 {
+    if (entry.size() >= kMarkBit)
+        throw std::length_error("UrlSet: entry longer than 2 GiB");
     const std::size_t need = kLengthBytes + entry.size();
     if (need > kBlockBytes - m_blockUsed) {
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(need, kBlockBytes)));
@@ -95,4 +132,5 @@ void UrlSet::clear()
     m_blocks = std::vector<std::unique_ptr<char[]>>();
     m_blockUsed = kBlockBytes;
     m_count = 0;
+    m_markedCount = 0;
 }

@@ -1,6 +1,7 @@
 // A set of URLs that ignores ASCII letter case, sized for the millions of a large crawl: every
 // text is stored once, packed into large blocks, and found through an open-addressing table of
-// 8-byte slots. Only membership, the count and clearing are offered; nothing is ever removed.
+// 8-byte slots. Only membership, one mark per entry, the counts and clearing are offered; nothing
+// is ever removed.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,11 @@ public:
     // Inserts the entry unless an equal one (ignoring case) is held; true when inserted.
     bool add(std::string_view entry);
     bool contains(std::string_view entry) const;
+    // Marks the entry, adding it first when it is not held; true when it was not marked before.
+    bool mark(std::string_view entry);
+    bool isMarked(std::string_view entry) const;
     std::size_t size() const { return m_count; }
+    std::size_t markedCount() const { return m_markedCount; }
     // Empties the set and gives its memory back.
     void clear();
 
@@ -30,15 +35,17 @@ private:
     };
     Probe probe(std::string_view entry, std::uint64_t hash) const;
     std::string_view textAt(std::uint64_t place) const;
+    char* lengthAt(std::uint64_t place) const;
     // Copies the entry into the blocks; returns its place.
     std::uint64_t store(std::string_view entry);
     void growTable();
 
     // 0: empty; otherwise the hash's top 24 bits above the text's place plus one.
     std::vector<std::uint64_t> m_slots;
-    // Each text is a 4-byte length followed by its bytes. A text longer than a block gets a
-    // block of its own.
+    // Each text is a 4-byte length followed by its bytes; the length's top bit is the mark. A
+    // text longer than a block gets a block of its own.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockUsed = kBlockBytes; // bytes used in the last block; full when there is none
     std::size_t m_count = 0;
+    std::size_t m_markedCount = 0;
 };

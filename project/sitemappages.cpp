@@ -12,7 +12,7 @@ std::vector<std::string> collectSitemapRows(const RowTable& rows, GridLines line
     for (const int32_t index : lines) {
         const ResultRow& row = rows[index];
         if (isSitemapPage(row))
-            out.push_back(field == SitemapField::Url ? row.url : row.title);
+            out.push_back(field == SitemapField::Url ? row.url : row.title.str());
     }
     return out;
 }

@@ -42,7 +42,7 @@ int32_t applyTagToRows(std::string_view tagName, std::string_view value, const T
     if (rows.rowCount() > 0)
         projectModified = true;
 
-    std::string ResultRow::*field = nullptr;
+    CompactText ResultRow::*field = nullptr;
     bool on = false;
     if (tagName == kTagLastMod) {
         field = &ResultRow::lastModified;
@@ -67,7 +67,10 @@ int32_t applyTagToRows(std::string_view tagName, std::string_view value, const T
         ResultRow& row = rows[lines[i]];
         if (serverDates && row.serverLastModified == 0)
             row.serverLastModified = lastModifiedYmd(row.receivedHeader);
-        row.*field = serverDates && row.serverLastModified != 0 ? formatTagDate(row.serverLastModified) : text;
+        if (serverDates && row.serverLastModified != 0)
+            row.*field = formatTagDate(row.serverLastModified);
+        else
+            row.*field = text;
         ++written;
     }
     return written;

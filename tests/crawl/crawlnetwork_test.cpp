@@ -183,7 +183,7 @@ TEST_F(NetworkCrawl, MisbehavingRepliesEndWithRowsThatTellWhatHappened)
         const ResultRow* row = rowOf(server.url("/" + c.name));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->status, c.status);
-        EXPECT_EQ(row->reason.rfind(c.reason, 0), 0u) << row->reason;
+        EXPECT_TRUE(row->reason.view().starts_with(c.reason)) << row->reason;
         const bool linkRead = rowOf(server.url("/from-" + c.name)) != nullptr;
         EXPECT_EQ(linkRead, c.status == 200) << "only a whole page is read for links";
     }

@@ -62,7 +62,7 @@ TEST_F(RobotsCrawl, RobotsTxtComesFirstAndADisallowedUrlGetsARowInsteadOfAReques
     EXPECT_EQ(blocked->redirectedTo, "Original URL");
     EXPECT_EQ(visibleUrls().size(), 3u) << "the blocked URL has a grid line like any other";
     EXPECT_EQ(data().pagesInSitemap, 2);
-    EXPECT_EQ(data().finished.size(), 3u);
+    EXPECT_EQ(data().seen.markedCount(), 3u);
     EXPECT_EQ(screen.messages, std::vector<std::string>{"Tarnwick has finished!"});
 }
 

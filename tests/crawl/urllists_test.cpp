@@ -60,6 +60,15 @@ TEST(UrlSet, MembershipIgnoresCase)
     EXPECT_TRUE(set.contains("HTTP://EXAMPLE.ORG/A"));
     EXPECT_FALSE(set.contains("http://example.org/b"));
     EXPECT_EQ(set.size(), 1u);
+
+    // A mark ignores case too, and marking an entry not held adds it.
+    EXPECT_TRUE(set.mark("http://example.org/a"));
+    EXPECT_FALSE(set.mark("HTTP://EXAMPLE.ORG/A"));
+    EXPECT_TRUE(set.mark("http://example.org/b"));
+    EXPECT_TRUE(set.isMarked("http://Example.org/B"));
+    EXPECT_FALSE(set.add("http://example.org/b"));
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_EQ(set.markedCount(), 2u);
 }
 
 TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
@@ -70,7 +79,8 @@ TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
         return text;
     };
     // Enough entries to grow the table many times and fill several text blocks, texts longer
-    // than a block, the empty text and embedded NULs; then the same after clear().
+    // than a block, the empty text and embedded NULs, every other one marked; then the same after
+    // clear().
     std::vector<std::string> entries{"", std::string("a\0b", 3), std::string(3 << 20, 'x'), std::string(70000, 'y')};
     for (int i = 0; i < 150000; ++i)
         entries.push_back("http://site.test/" + std::to_string(i) + (i % 3 ? "/Page" : ""));
@@ -82,19 +92,28 @@ TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
             refused += set.add(entry) ? 0 : 1;
         EXPECT_EQ(refused, 0u);
         EXPECT_EQ(set.size(), entries.size());
+        std::size_t marked = 0;
+        for (std::size_t i = 0; i < entries.size(); i += 2)
+            marked += set.mark(upper(entries[i])) ? 1 : 0;
+        EXPECT_EQ(marked, (entries.size() + 1) / 2);
+        EXPECT_EQ(set.markedCount(), marked);
         std::size_t missing = 0;
         std::size_t doubled = 0;
-        for (const std::string& entry : entries) {
-            missing += set.contains(upper(entry)) ? 0 : 1;
-            doubled += set.add(entry) ? 1 : 0;
+        std::size_t wrongMark = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            missing += set.contains(upper(entries[i])) ? 0 : 1;
+            doubled += set.add(entries[i]) ? 1 : 0;
+            wrongMark += set.isMarked(entries[i]) == (i % 2 == 0) ? 0 : 1;
         }
         EXPECT_EQ(missing, 0u);
         EXPECT_EQ(doubled, 0u);
+        EXPECT_EQ(wrongMark, 0u);
         EXPECT_FALSE(set.contains("http://site.test/150000"));
         EXPECT_FALSE(set.contains(std::string(3 << 20, 'z')));
         EXPECT_FALSE(set.contains("a"));
         set.clear();
         EXPECT_EQ(set.size(), 0u);
+        EXPECT_EQ(set.markedCount(), 0u);
         EXPECT_FALSE(set.contains("http://site.test/1"));
     }
 }
