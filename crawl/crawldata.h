@@ -22,7 +22,8 @@ struct CrawlData {
     RowTable rows;
     std::vector<ConnectionSlot> slots; // slot number i lives at slots[i - 1]
     UrlQueue queue;
-    // Every entry taken from the queue; an ordinary URL is marked once its request finished.
+    // Every entry taken from the queue and every link queued this scan; an ordinary URL is
+    // marked once its request finished.
     UrlSet seen;
     UrlSet retried; // URLs "abort and continue" has put back into the queue once this scan
     std::vector<std::string> chainUrls;

@@ -50,11 +50,14 @@ bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
     // where the start host is empty too.
     if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.startHost) || !hostReadsAlike(url))
         return false;
-    if (data.seen.contains(url))
-        return false;
     if (stayInPath && url.compare(0, data.startPrefix.size(), data.startPrefix) != 0)
         return false;
-    return data.queue.add(url); // refuses a URL already queued (ignoring case) by itself
+    // Most links of a page lead where earlier pages led: the seen set's hash turns them away
+    // before the queue's ordered search. The queue still refuses what it holds from before the
+    // scan began.
+    if (!data.seen.add(url))
+        return false;
+    return data.queue.add(url);
 }
 
 std::optional<std::string> resolveLocation(const std::string& requestUrl, const std::string& value)
