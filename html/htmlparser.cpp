@@ -4,13 +4,11 @@
 
 #include "html/htmlparser.h"
 
+#include "base/freedmemory.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -351,12 +349,10 @@ void HtmlParser::releaseResults()
         if (buffer->capacity() > kKeepBufferBytes)
             std::string().swap(*buffer);
     }
-#if defined(__GLIBC__)
     // The objects of a giant page are freed in many small pieces, which the allocator keeps
     // for itself; hand them back so that the page's memory really goes.
     if (wasLarge)
-        malloc_trim(0);
-#endif
+        returnFreedMemory();
 }
 
 std::string_view HtmlParser::innerTextOf(const HtmlTag& tag)
