@@ -111,3 +111,5 @@ private:
 
     alignas(Block*) unsigned char m_bytes[sizeof(Block*)] = {};
 };
+
+static_assert(sizeof(CompactText) == sizeof(void*), "a row's texts take one pointer each");

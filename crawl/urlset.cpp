@@ -22,7 +22,7 @@ std::uint64_t tagOf(std::uint64_t hash)
 // Texts start on any byte; the length is read and written through memcpy.
 std::string_view UrlSet::textAt(std::uint64_t place) const
 {
-    const char* start = m_blocks[place >> kOffsetBits].get() + (place & (kBlockBytes - 1));
+    const char* start = lengthAt(place);
     std::uint32_t length = 0;
     std::memcpy(&length, start, kLengthBytes);
     return {start + kLengthBytes, length & ~kMarkBit};
