@@ -165,6 +165,8 @@ PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, Discove
     for (int i = 1; i <= kSlotCount; ++i) {
         auto parser = std::make_unique<HtmlParser>();
         parser->parseMethod = ParseMethod::All;
+        // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
+        parser->titleTextOnly = true;
         parser->ownerId = i;
         parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(sender, link); };
         parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(sender, tag); };

@@ -111,13 +111,13 @@ void HtmlParser::parseDocument(std::string_view text)
         {
             parser.m_parsing = false;
             parser.m_tableStack.clear();
-            parser.m_openTop = nullptr;
+            parser.setOpenTop(nullptr);
             parser.m_openForms.clear();
         }
     } guard{*this};
 
     // A handler that threw may have left the previous parse anywhere.
-    m_openTop = nullptr;
+    setOpenTop(nullptr);
     m_openForms.clear();
     m_tableStack.clear();
     m_lexemes.restart();
@@ -251,14 +251,20 @@ void HtmlParser::pushOpenElement(HtmlTag& tag)
 {
     if (tag.kind() == HtmlTagKind::Form)
         m_openForms.push_back(static_cast<HtmlForm*>(&tag));
-    m_openTop = &tag;
+    setOpenTop(&tag);
 }
 
 void HtmlParser::popOpenElement()
 {
     if (!m_openForms.empty() && m_openForms.back() == m_openTop)
         m_openForms.pop_back();
-    m_openTop = m_openTop->enclosing();
+    setOpenTop(m_openTop->enclosing());
+}
+
+void HtmlParser::setOpenTop(HtmlTag* tag)
+{
+    m_openTop = tag;
+    m_openTopIsTitle = tag != nullptr && equalsNoCase(tag->tagName(), "title");
 }
 
 HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int position, int namePos)

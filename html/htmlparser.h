@@ -52,7 +52,10 @@ public:
     // Settings and general-purpose fields.
     ParseMethod parseMethod = ParseMethod::TagsOnly;
     bool includeClosingTags = false; // closing tags become objects too (they raise no events)
-    int ownerId = 0;                 // free for the owner; the crawl keeps the slot number here
+    // Text runs become objects only right inside a title element; others are skipped, for a
+    // reader that wants the links, the tags and the title and no other text.
+    bool titleTextOnly = false;
+    int ownerId = 0; // free for the owner; the crawl keeps the slot number here
 
     // Events, raised synchronously from inside parseDocument in document order. For one tag:
     // onAttribute per attribute, onTag, onFormControl, the event of its kind, onTableCellTag.
@@ -131,7 +134,13 @@ private:
     }
 
     void updatePlainBytes();
-    bool textWanted() const { return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr; }
+    bool textWanted() const
+    {
+        if (titleTextOnly && !m_openTopIsTitle)
+            return false;
+        return parseMethod != ParseMethod::TagsOnly || m_currentLink != nullptr;
+    }
+    void setOpenTop(HtmlTag* tag);
 
     // Makes a text object from the text run read so far; `position` is its first character's.
     void emitTextRun(HtmlTag* enclosing, int position);
@@ -186,7 +195,8 @@ private:
     // Parse state.
     HtmlLink* m_currentLink = nullptr;
     HtmlTableList m_tableStack;
-    HtmlTag* m_openTop = nullptr; // the innermost open element, or null
+    HtmlTag* m_openTop = nullptr; // the innermost open element, or null; set through setOpenTop
+    bool m_openTopIsTitle = false;
     // The open forms, innermost last: a form control belongs to the innermost one.
     HtmlFormList m_openForms;
     LexemeChecker m_lexemes;

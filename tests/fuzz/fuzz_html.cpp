@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (LoggingParser* p : {&bulk, &single}) {
         p->parser.parseMethod = static_cast<ParseMethod>(flags % 3);
         p->parser.includeClosingTags = (flags & 4) != 0;
+        p->parser.titleTextOnly = (flags & 8) != 0;
         p->log.clear();
         p->parser.parseDocument(text); // static parsers also exercise object recycling across inputs
     }

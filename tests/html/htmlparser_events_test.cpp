@@ -278,6 +278,39 @@ TEST(HtmlParserEvents, ParseMethods)
     expectEvents({{"a/b<i>", {"text 'a/b' in -", "tag i in -"}}}, ParseMethod::All);
 }
 
+TEST(HtmlParserEvents, TitleTextOnly)
+{
+    // The same events as without the setting, less every text run that is not right inside a title.
+    const auto record = [](const char* input, bool titleTextOnly) {
+        HtmlParser parser;
+        parser.parseMethod = ParseMethod::All;
+        parser.titleTextOnly = titleTextOnly;
+        EventRecorder recorder;
+        recorder.attach(parser);
+        parser.parseDocument(input);
+        return recorder.log;
+    };
+    const char* const inputs[] = {
+        "<html><head><title>T &amp; u</title></head><body>x<a href=/a>y</a>z/w<table><tr><td>c</td></tr></table>",
+        "<TITLE>Up</TITLE>tail",
+        "<title>A<b>B</b>C<i>", // never closed: text is kept wherever the title is the innermost element
+        "a/b<title>/x</title><i>",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        std::vector<std::string> expected;
+        for (const std::string& event : record(input, false)) {
+            const bool text = event.starts_with("text ") || event.starts_with("celltag '");
+            if (!text || event.ends_with(" in title") || event.ends_with(" in TITLE"))
+                expected.push_back(event);
+        }
+        EXPECT_EQ(record(input, true), expected);
+    }
+    EXPECT_EQ(record(inputs[2], true),
+              (std::vector<std::string>{"tag title in -", "text 'A' in title", "tag b in title", "text 'C' in title",
+                                        "tag i in title"}));
+}
+
 TEST(HtmlParserResults, TitleMetaAndInnerText)
 {
     HtmlParser parser;
