@@ -63,8 +63,6 @@ public:
         return held ? held->text : "";
     }
     const char* c_str() const noexcept { return data(); }
-    const char* begin() const noexcept { return data(); }
-    const char* end() const noexcept { return data() + size(); }
     std::string_view view() const noexcept { return {data(), size()}; }
     std::string str() const { return std::string(view()); }
     operator std::string_view() const noexcept { return view(); }
@@ -75,11 +73,8 @@ public:
     friend bool operator==(const CompactText& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const CompactText& a, const std::string& b) noexcept { return a.view() == b; }
     friend bool operator==(const CompactText& a, const char* b) noexcept { return a.view() == b; }
-    friend bool operator<(const CompactText& a, const CompactText& b) noexcept { return a.view() < b.view(); }
     friend std::ostream& operator<<(std::ostream& out, const CompactText& text);
     friend std::string operator+(const std::string& a, const CompactText& b) { return a + std::string(b.view()); }
-    friend std::string operator+(const CompactText& a, const std::string& b) { return std::string(a.view()) + b; }
-    friend std::string operator+(const char* a, const CompactText& b) { return a + std::string(b.view()); }
     friend std::string operator+(const CompactText& a, const char* b) { return std::string(a.view()) + b; }
 
 private:

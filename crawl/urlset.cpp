@@ -51,25 +51,33 @@ bool UrlSet::contains(std::string_view entry) const
     return m_count != 0 && probe(entry, CaseHash()(entry)).found;
 }
 
-bool UrlSet::add(std::string_view entry)
+UrlSet::Probe UrlSet::insert(std::string_view entry)
 {
     // Three quarters full at most, so that a probe stays short.
     if ((m_count + 1) * 4 > m_slots.size() * 3)
         growTable();
     const std::uint64_t hash = CaseHash()(entry);
     const Probe at = probe(entry, hash);
-    if (at.found)
-        return false;
-    m_slots[at.slot] = (tagOf(hash) << kPlaceBits) | (store(entry) + 1);
-    ++m_count;
-    return true;
+    if (!at.found) {
+        m_slots[at.slot] = (tagOf(hash) << kPlaceBits) | (store(entry) + 1);
+        ++m_count;
+    }
+    return at;
+}
+
+bool UrlSet::add(std::string_view entry)
+{
+    return !insert(entry).found;
+}
+
+char* UrlSet::lengthOfSlot(std::size_t slot) const
+{
+    return lengthAt((m_slots[slot] & kPlaceMask) - 1);
 }
 
 bool UrlSet::mark(std::string_view entry)
 {
-    add(entry);
-    const Probe at = probe(entry, CaseHash()(entry));
-    char* lengthBytes = lengthAt((m_slots[at.slot] & kPlaceMask) - 1);
+    char* lengthBytes = lengthOfSlot(insert(entry).slot);
     std::uint32_t length = 0;
     std::memcpy(&length, lengthBytes, kLengthBytes);
     if (length & kMarkBit)
@@ -88,7 +96,7 @@ bool UrlSet::isMarked(std::string_view entry) const
     if (!at.found)
         return false;
     std::uint32_t length = 0;
-    std::memcpy(&length, lengthAt((m_slots[at.slot] & kPlaceMask) - 1), kLengthBytes);
+    std::memcpy(&length, lengthOfSlot(at.slot), kLengthBytes);
     return (length & kMarkBit) != 0;
 }
 

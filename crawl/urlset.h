@@ -34,8 +34,11 @@ private:
         bool found;
     };
     Probe probe(std::string_view entry, std::uint64_t hash) const;
+    // Stores the entry when it is not held; where it lies, and whether it was held before.
+    Probe insert(std::string_view entry);
     std::string_view textAt(std::uint64_t place) const;
     char* lengthAt(std::uint64_t place) const;
+    char* lengthOfSlot(std::size_t slot) const;
     // Copies the entry into the blocks; returns its place.
     std::uint64_t store(std::string_view entry);
     void growTable();
