@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -43,16 +44,18 @@ template <typename Unsafe>
 void appendEncoded(std::string& out, std::string_view part, Unsafe unsafe)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : part) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Most of a link needs no encoding: safe runs are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto c = static_cast<unsigned char>(part[i]);
         if (unsafe(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += ch;
+            out.append(part, run, i - run);
+            const char escape[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+            out.append(escape, 3);
+            run = i + 1;
         }
     }
+    out.append(part, run, std::string_view::npos);
 }
 
 // Length of a leading "scheme:" (without the colon); 0 when there is none.
@@ -79,6 +82,11 @@ void popSegment(std::string& out)
 // Appends `in` to `out` with "." and ".." segments removed (RFC 3986, 5.2.4).
 void appendWithoutDots(std::string& out, std::string_view in)
 {
+    // Every rule below starts at "." or "/.": a path with neither has no dot segment.
+    if ((in.empty() || in.front() != '.') && in.find("/.") == std::string_view::npos) {
+        out += in;
+        return;
+    }
     std::string path;
     path.reserve(in.size());
     while (!in.empty()) {
@@ -158,8 +166,9 @@ bool isPlainAuthority(std::string_view authority)
     return true;
 }
 
-// `pre` is "scheme://authority/path", already percent-encoded; `tail` is query and fragment.
-std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t schemeLen, std::string_view tail)
+// `pre` is "scheme://authority/path", already percent-encoded; `query` and `fragment` follow it.
+std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t schemeLen, std::string_view query,
+                                           std::string_view fragment)
 {
     const std::string_view scheme = pre.substr(0, schemeLen);
     std::string_view rest = pre.substr(schemeLen + 3);
@@ -169,7 +178,7 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
 
     std::string out;
     if ((equalsNoCase(scheme, "http") || equalsNoCase(scheme, "https")) && isPlainAuthority(authority)) {
-        out.reserve(pre.size() + tail.size() + 1);
+        out.reserve(pre.size() + query.size() + fragment.size() + 1);
         for (const char ch : scheme)
             out += static_cast<char>(ch | 0x20);
         out += "://";
@@ -194,8 +203,37 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
         appendEncoded(out, canonical, isPathUnsafe);
         curl_free(canonical);
     }
-    out += tail;
+    out += query;
+    out += fragment;
     return out;
+}
+
+// The part itself when nothing in it needs encoding, else its encoded copy in `storage`.
+template <typename Unsafe>
+std::string_view encodedPart(std::string_view part, Unsafe unsafe, std::string& storage)
+{
+    if (std::none_of(part.begin(), part.end(), [&](char ch) { return unsafe(static_cast<unsigned char>(ch)); }))
+        return part;
+    storage.reserve(part.size() + 8);
+    appendEncoded(storage, part, unsafe);
+    return storage;
+}
+
+// The reference as cleanReference reads it, without a copy when there is nothing to drop
+// inside it (as in almost every link).
+std::string_view cleanedReference(std::string_view ref, std::string& storage)
+{
+    if (ref.find_first_of("\t\r\n") != std::string_view::npos) {
+        storage = cleanReference(ref);
+        return storage;
+    }
+    while (!ref.empty() && static_cast<unsigned char>(ref.front()) <= 0x20)
+        ref.remove_prefix(1);
+    if (ref.find_first_of("?#") == std::string_view::npos) {
+        while (!ref.empty() && static_cast<unsigned char>(ref.back()) <= 0x20)
+            ref.remove_suffix(1);
+    }
+    return ref;
 }
 
 } // namespace
@@ -219,9 +257,10 @@ std::string cleanReference(std::string_view ref)
     return out;
 }
 
-std::optional<std::string> combineUrl(const std::string& base, const std::string& reference)
+std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)
 {
-    const std::string ref = cleanReference(reference);
+    std::string cleanStorage;
+    const std::string_view ref = cleanedReference(reference, cleanStorage);
     if (ref.empty()) {
         if (base.size() > kMaxCombinedUrlLength)
             return std::nullopt;
@@ -230,34 +269,34 @@ std::optional<std::string> combineUrl(const std::string& base, const std::string
 
     const std::size_t fragmentStart = std::min(ref.find('#'), ref.size());
     const std::size_t queryStart = std::min(ref.find('?'), fragmentStart);
-    std::string pre;
-    pre.reserve(queryStart + 8);
-    appendEncoded(pre, std::string_view(ref).substr(0, queryStart), isPathUnsafe);
-    std::string query;
-    appendEncoded(query, std::string_view(ref).substr(queryStart, fragmentStart - queryStart), isControl);
-    std::string fragment;
-    appendEncoded(fragment, std::string_view(ref).substr(fragmentStart), isControl);
+    std::string preStorage;
+    std::string queryStorage;
+    std::string fragmentStorage;
+    const std::string_view pre = encodedPart(ref.substr(0, queryStart), isPathUnsafe, preStorage);
+    const std::string_view query
+        = encodedPart(ref.substr(queryStart, fragmentStart - queryStart), isControl, queryStorage);
+    const std::string_view fragment = encodedPart(ref.substr(fragmentStart), isControl, fragmentStorage);
 
     std::optional<std::string> result;
     const std::size_t schemeLen = schemeLength(pre);
     BaseParts baseParts;
     if (schemeLen != 0) {
         // "mailto:", "javascript:" and "http:x" name no host: nothing to crawl.
-        if (std::string_view(pre).substr(schemeLen, 3) != "://")
+        if (pre.substr(schemeLen, 3) != "://")
             return std::nullopt;
-        result = combineAbsolute(pre, schemeLen, query + fragment);
+        result = combineAbsolute(pre, schemeLen, query, fragment);
     } else if (!splitBase(base, baseParts)) {
         return std::nullopt;
-    } else if (pre.compare(0, 2, "//") == 0) {
-        const std::string absolute = std::string(baseParts.scheme) + ":" + pre;
-        result = combineAbsolute(absolute, baseParts.scheme.size(), query + fragment);
+    } else if (pre.starts_with("//")) {
+        const std::string absolute = std::string(baseParts.scheme) + ":" + std::string(pre);
+        result = combineAbsolute(absolute, baseParts.scheme.size(), query, fragment);
     } else {
         std::string out;
         out.reserve(base.size() + ref.size() + 8);
         out.append(baseParts.scheme).append("://").append(baseParts.authority);
         if (pre.empty()) {
             out += baseParts.path;
-            out += queryStart < fragmentStart ? std::string_view(query) : baseParts.query;
+            out += queryStart < fragmentStart ? query : baseParts.query;
         } else if (pre.front() == '/') {
             appendWithoutDots(out, pre);
             out += query;

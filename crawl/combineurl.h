@@ -21,7 +21,7 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 //   space is ignored; trailing white space is dropped only when there is no "?" or "#".
 // Returns std::nullopt for what cannot be resolved into a "scheme://" URL (mailto:, javascript:,
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
-std::optional<std::string> combineUrl(const std::string& base, const std::string& reference);
+std::optional<std::string> combineUrl(const std::string& base, std::string_view reference);
 
 // The reference as combineUrl reads it: leading white space gone, tabs and line breaks inside
 // gone, and trailing white space gone only when there is no query or fragment, whose text must

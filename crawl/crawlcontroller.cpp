@@ -29,8 +29,8 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_factory(factory)
     , m_settings(settings)
     , m_status(m_data, screen, settings)
-    , m_exchange(m_data, screen, [this](const std::string& url) { admitDiscoveredUrl(url); })
-    , m_pageReader(m_data, settings, [this](const std::string& url) { admitDiscoveredUrl(url); })
+    , m_exchange(m_data, screen, [this](std::string url) { admitDiscoveredUrl(std::move(url)); })
+    , m_pageReader(m_data, settings, [this](std::string url) { admitDiscoveredUrl(std::move(url)); })
     , m_robotsGate(factory, settings,
                    [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
     , m_ticks(steadyMilliseconds)
@@ -452,7 +452,7 @@ void CrawlController::startPendingHandOff()
         runScan();
 }
 
-void CrawlController::admitDiscoveredUrl(const std::string& url)
+void CrawlController::admitDiscoveredUrl(std::string url)
 {
-    admitUrl(m_data, m_screen.stayInPath(), url);
+    admitUrl(m_data, m_screen.stayInPath(), std::move(url));
 }

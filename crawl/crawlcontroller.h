@@ -78,7 +78,7 @@ public:
     void startPendingHandOff();
 
     // The one door into the queue for discovered URLs (links and redirect targets).
-    void admitDiscoveredUrl(const std::string& url);
+    void admitDiscoveredUrl(std::string url);
 
     int64_t now() const { return m_ticks(); }
 

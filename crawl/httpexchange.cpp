@@ -53,7 +53,7 @@ void HttpExchange::readSitemapSignal(const HttpClient& client, ConnectionSlot& s
     } else if (rules.skipNoncanonical && startsWithNoCase(line, "link:")) {
         if (const auto href = canonicalFromLinkHeader(std::string_view(line).substr(5))) {
             if (auto url = noteCanonicalUrl(client.url(), *href, *m_settings, slot.pageSignals))
-                m_admitUrl(*url);
+                m_admitUrl(std::move(*url));
         }
     }
 }

@@ -6,16 +6,35 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-std::string withoutFirstWww(std::string_view host)
+// The host as two pieces around its first "www.", which is left out.
+std::pair<std::string_view, std::string_view> splitFirstWww(std::string_view host)
 {
-    std::string out(host);
-    const auto www = out.find("www.");
-    if (www != std::string::npos)
-        out.erase(www, 4);
-    return out;
+    const auto www = host.find("www.");
+    if (www == std::string_view::npos)
+        return {host, {}};
+    return {host.substr(0, www), host.substr(www + 4)};
+}
+
+// Whether the two hosts are equal (exact case) once the first "www." is removed from each;
+// every link is checked, so nothing is copied.
+bool sameHostBesidesFirstWww(std::string_view a, std::string_view b)
+{
+    const auto [aHead, aTail] = splitFirstWww(a);
+    const auto [bHead, bTail] = splitFirstWww(b);
+    if (aHead.size() + aTail.size() != bHead.size() + bTail.size())
+        return false;
+    const auto at = [](std::string_view head, std::string_view tail, std::size_t i) {
+        return i < head.size() ? head[i] : tail[i - head.size()];
+    };
+    for (std::size_t i = 0; i < aHead.size() + aTail.size(); ++i) {
+        if (at(aHead, aTail, i) != at(bHead, bTail, i))
+            return false;
+    }
+    return true;
 }
 
 // The scope check reads the host the program's own way (uriHost: after the first ":" with two
@@ -48,7 +67,7 @@ bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
     const std::string_view host = uriHost(url);
     // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
     // where the start host is empty too.
-    if (host.empty() || withoutFirstWww(host) != withoutFirstWww(data.startHost) || !hostReadsAlike(url))
+    if (host.empty() || !sameHostBesidesFirstWww(host, data.startHost) || !hostReadsAlike(url))
         return false;
     if (stayInPath && url.compare(0, data.startPrefix.size(), data.startPrefix) != 0)
         return false;

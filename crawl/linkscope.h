@@ -9,7 +9,7 @@ struct CrawlData;
 
 // Where the page reader and the HTTP exchange hand the URLs they find (links, redirect targets,
 // canonical URLs): the controller's one door into the queue.
-using DiscoveredUrlSink = std::function<void(const std::string& url)>;
+using DiscoveredUrlSink = std::function<void(std::string url)>;
 
 // Offers one absolute URL to the queue: blanks become "%20"; the host must equal the start
 // host once the first "www." is removed from each (exact case) and be the host a request would

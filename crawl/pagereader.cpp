@@ -97,7 +97,7 @@ void writePageText(std::string_view body, std::string& text)
     }
 }
 
-std::optional<std::string> filterLink(const std::string& pageUrl, const std::string& href,
+std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings)
 {
     std::optional<std::string> combined = combineUrl(pageUrl, href);
@@ -223,8 +223,8 @@ void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
     // An abort or a new scan while this page was being read: its links belong to no scan.
     if (m_data.abortRequested || slot->parseScan != m_currentScan)
         return;
-    if (const std::optional<std::string> url = filterLink(slot->url, std::string(link.href()), m_settings))
-        m_admitUrl(*url);
+    if (std::optional<std::string> url = filterLink(slot->url, link.href(), m_settings))
+        m_admitUrl(std::move(*url));
 }
 
 void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
@@ -261,5 +261,5 @@ void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
     std::optional<std::string> url
         = noteCanonicalUrl(slot.url, std::string(tag.attributeValue("href")), m_settings, slot.pageSignals);
     if (url && !m_data.abortRequested && slot.parseScan == m_currentScan)
-        m_admitUrl(*url);
+        m_admitUrl(std::move(*url));
 }

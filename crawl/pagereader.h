@@ -38,7 +38,7 @@ void writePageText(std::string_view body, std::string& text);
 // The URL a link found on the page at `pageUrl` is offered as: resolved against the page, cut
 // at "#", every "&amp;" turned into "&", then dropped (nullopt) when longer than the length
 // limit or containing an exclusion (ignoring case), each only while switched on in `settings`.
-std::optional<std::string> filterLink(const std::string& pageUrl, const std::string& href,
+std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings);
 
 // A canonical URL that the page at `pageUrl` names (in a link element or a Link header),

@@ -31,6 +31,10 @@ TEST(AdmitUrl, ScopeRules)
         {"http://example.org/", false, "http://www.example.org/a", "http://www.example.org/a"},
         {"http://www.example.org/docs/", true, "http://example.org/a", nullptr},
         {"http://www.example.org/docs/", true, "http://www.example.org/docs/b", "http://www.example.org/docs/b"},
+        // Only the first "www." goes, wherever it stands; what remains must match to the last byte.
+        {"http://shop.www.example.org/", false, "http://shop.example.org/a", "http://shop.example.org/a"},
+        {"http://www.example.org/", false, "http://www.www.example.org/a", nullptr},
+        {"http://www.example.org/", false, "http://example.orh/a", nullptr},
         // Host comparison is exact, letter case included.
         {"http://www.example.org/", false, "HTTP://WWW.EXAMPLE.ORG/x", nullptr},
         {"http://example.org/", false, "http://other.org/", nullptr},
