@@ -13,6 +13,7 @@ Prints "ready" on stdout once it listens; ends on SIGTERM or SIGINT.
 """
 import asyncio
 import collections
+import selectors
 import signal
 import sys
 
@@ -166,7 +167,14 @@ def main():
         sys.exit(__doc__)
     listen_port, target_port = int(sys.argv[1]), int(sys.argv[2])
     delay = (float(sys.argv[3]) if len(sys.argv) == 4 else 10.0) / 1000.0
-    asyncio.run(serve(listen_port, target_port, delay))
+    # select() waits to the microsecond; epoll, asyncio's default, rounds every wait up to a
+    # whole millisecond, which under 40 busy connections added about 2 ms to each round trip.
+    # A proxy has few sockets, well under select()'s limit.
+    loop = asyncio.SelectorEventLoop(selectors.SelectSelector())
+    try:
+        loop.run_until_complete(serve(listen_port, target_port, delay))
+    finally:
+        loop.close()
 
 
 if __name__ == "__main__":
