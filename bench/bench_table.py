@@ -4,7 +4,8 @@
 Each line of RESULTS is "section case tool round name found missing invented stall_ms seconds",
 tab separated ("-" where a figure does not apply; seconds, the crawl's own time, stands for the
 process's wall time when given); WORK/time-<name>.txt is /usr/bin/time -v's report of the run and
-WORK/conns-<name>.txt the count of connections nginx had accepted before and after it. With
+WORK/conns-<name>.txt and WORK/requests-<name>.txt the counts of connections nginx had accepted
+and of requests it had served, before and after it. With
 several rounds a figure is the median and, in brackets, the lowest and highest; a ratio is taken
 within each round (both sides ran in the same minute) and summed up the same way.
 
@@ -30,7 +31,7 @@ def parse_time(path):
     return wall, cpu, rss_kb
 
 
-def parse_conns(path):
+def parse_counter(path):
     try:
         before, after = (int(x) for x in open(path).read().split())
         return after - before - 1  # the status request that read "after" counts itself
@@ -58,7 +59,8 @@ def load(results, work):
             "found": found,
             "missing": int(missing) if missing != "-" else None,
             "invented": int(invented) if invented != "-" else None,
-            "conns": parse_conns(f"{work}/conns-{name}.txt"),
+            "conns": parse_counter(f"{work}/conns-{name}.txt"),
+            "requests": parse_counter(f"{work}/requests-{name}.txt"),
             "stall": int(stall) if stall not in ("", "-") else None,
         }
     return runs
@@ -91,8 +93,8 @@ def main():
     print(f"Figures: median (lowest–highest) over {rounds} round(s); the window's wall time is its crawl's, "
           "from start to finish message\n")
     print("| Case | Tool | Wall s | Pages/s | CPU s | CPU µs/URL | Peak MB | URLs found | missing / not on site "
-          "| TCP conns | Stall ms |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "| Requests | TCP conns | Stall ms |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for key in order:
         section, case, tool = key
         g = groups[key]
@@ -101,6 +103,7 @@ def main():
               f"| {spread([r['cpu_us'] for r in g], '{:.0f}')} | {spread([r['rss_mb'] for r in g], '{:.0f}')} "
               f"| {spread([r['found'] for r in g], '{:.0f}')} "
               f"| {spread([r['missing'] for r in g], '{:.0f}')} / {spread([r['invented'] for r in g], '{:.0f}')} "
+              f"| {spread([r['requests'] for r in g], '{:.0f}')} "
               f"| {spread([r['conns'] for r in g], '{:.0f}')} | {spread([r['stall'] for r in g], '{:.0f}')} |")
 
     def paired(a, b, figure):

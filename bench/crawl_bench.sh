@@ -189,15 +189,19 @@ fi
 results="$work/results.tsv"
 : >"$results"
 
-accepted() { curl -fs "http://127.0.0.1:$status_port/" | awk 'NR == 3 { print $1 }'; }
+# nginx's counts so far: connections accepted, requests served.
+counters() { curl -fs "http://127.0.0.1:$status_port/" | awk 'NR == 3 { print $1, $3 }'; }
 
-# Runs one crawl under /usr/bin/time -v, noting how many connections nginx accepted meanwhile.
+# Runs one crawl under /usr/bin/time -v, noting how many connections nginx accepted and how many
+# requests it served meanwhile.
 timed() { # name command...
-  local name=$1 before status=0
+  local name=$1 before after status=0
   shift
-  before=$(accepted)
+  before=$(counters)
   /usr/bin/time -v -o "$work/time-$name.txt" "$@" || status=$?
-  echo "$before $(accepted)" >"$work/conns-$name.txt"
+  after=$(counters)
+  echo "${before% *} ${after% *}" >"$work/conns-$name.txt"
+  echo "${before#* } ${after#* }" >"$work/requests-$name.txt"
   # wget2 ends with 8 when a reply was an error, which the site has on purpose.
   if [ "$status" -ne 0 ] && [ "$status" -ne 8 ]; then echo "  $name: exit status $status" >&2; fi
 }
