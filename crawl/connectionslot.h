@@ -36,8 +36,6 @@ struct ConnectionSlot {
     // A completion that arrived while the body was still being parsed; handled when the
     // parse ends, so that a page's links are queued before its row is made.
     bool donePending = false;
-    // The scan a parse belongs to; links of a page whose scan has ended are not queued.
-    uint64_t parseScan = 0;
     // What the header and the page said for the sitemap rules that are on; empty when none is.
     PageSignals pageSignals;
 };

@@ -30,11 +30,12 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_settings(settings)
     , m_status(m_data, screen, settings)
     , m_exchange(m_data, screen, [this](std::string url) { admitDiscoveredUrl(std::move(url)); })
-    , m_pageReader(m_data, settings, [this](std::string url) { admitDiscoveredUrl(std::move(url)); })
+    , m_pageReader(m_data, settings, [this](std::string url) { queueIfNew(m_data, url); })
     , m_robotsGate(factory, settings,
                    [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
     , m_ticks(steadyMilliseconds)
 {
+    m_pageReader.setPageReadHandler([this](int slotNumber) { pageRead(slotNumber); });
     m_exchange.setSettings(settings);
     setWorkingSettings(settings.working());
     m_watchdog.setInterval(kWatchdogIntervalMs);
@@ -280,25 +281,21 @@ void CrawlController::httpBodyEnd(HttpClient& client)
     ConnectionSlot& slot = m_data.slot(number);
     if (!HttpExchange::bodyIsPage(client, slot))
         return;
-    m_pageReader.readPage(slot);
-    if (slot.donePending)
-        postDeferredCompletion(number);
+    m_pageReader.readPage(slot, m_screen.stayInPath());
 }
 
-void CrawlController::postDeferredCompletion(int slotNumber)
+void CrawlController::pageRead(int slotNumber)
 {
     ConnectionSlot& slot = m_data.slot(slotNumber);
+    const bool completionWaited = slot.donePending;
     slot.donePending = false;
-    const HttpClient* client = slot.client.get();
-    // Posted, not called: this runs inside the client's body-ended event.
-    QMetaObject::invokeMethod(
-        this,
-        [this, slotNumber, client] {
-            ConnectionSlot& current = m_data.slot(slotNumber);
-            if (current.client && current.client.get() == client)
-                httpRequestDone(*current.client);
-        },
-        Qt::QueuedConnection);
+    if (completionWaited && slot.active && slot.client) {
+        httpRequestDone(*slot.client);
+        return;
+    }
+    // An abort freed the slot while its page was read, and a scan has begun since.
+    if (m_scanning && !slot.active)
+        fillFreeSlots();
 }
 
 void CrawlController::httpRequestDone(HttpClient& client)

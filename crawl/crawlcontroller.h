@@ -103,8 +103,8 @@ private:
     void startRequest(int slotNumber, const std::string& url);
     // Queues the slot's redirect target as the next hop of its chain, below the hop limit.
     void queueRedirectHop(ConnectionSlot& slot);
-    // Runs the completion that arrived while the slot's page was being read.
-    void postDeferredCompletion(int slotNumber);
+    // A slot's page has been read: its completion, if it arrived meanwhile, runs now.
+    void pageRead(int slotNumber);
     // The row of a URL robots.txt disallows, in place of its request.
     void recordBlockedUrl(const std::string& url, int32_t chainId, bool isHop);
     // Entries whose robots.txt has been read go back into the queue and are dispatched.

@@ -60,23 +60,35 @@ bool hostReadsAlike(std::string_view url)
 
 } // namespace
 
-bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
+std::optional<std::string> urlInScope(const LinkScope& scope, std::string url)
 {
     url = blanksAsPercent20(std::move(url));
 
     const std::string_view host = uriHost(url);
     // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
     // where the start host is empty too.
-    if (host.empty() || !sameHostBesidesFirstWww(host, data.startHost) || !hostReadsAlike(url))
-        return false;
-    if (stayInPath && url.compare(0, data.startPrefix.size(), data.startPrefix) != 0)
-        return false;
+    if (host.empty() || !sameHostBesidesFirstWww(host, scope.startHost) || !hostReadsAlike(url))
+        return std::nullopt;
+    if (scope.stayInPath && url.compare(0, scope.startPrefix.size(), scope.startPrefix) != 0)
+        return std::nullopt;
+    return url;
+}
+
+bool queueIfNew(CrawlData& data, const std::string& url)
+{
     // Most links of a page lead where earlier pages led: the seen set's hash turns them away
     // before the queue's ordered search. The queue still refuses what it holds from before the
     // scan began.
     if (!data.seen.add(url))
         return false;
     return data.queue.add(url);
+}
+
+bool admitUrl(CrawlData& data, bool stayInPath, std::string url)
+{
+    const LinkScope scope{data.startHost, data.startPrefix, stayInPath};
+    const std::optional<std::string> inScope = urlInScope(scope, std::move(url));
+    return inScope && queueIfNew(data, *inScope);
 }
 
 std::optional<std::string> resolveLocation(const std::string& requestUrl, const std::string& value)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct CrawlData;
 
@@ -11,11 +12,23 @@ struct CrawlData;
 // canonical URLs): the controller's one door into the queue.
 using DiscoveredUrlSink = std::function<void(std::string url)>;
 
-// Offers one absolute URL to the queue: blanks become "%20"; the host must equal the start
-// host once the first "www." is removed from each (exact case) and be the host a request would
-// go to (the URL begins with its scheme and "://" and has no backslash before its path); the
-// URL must be neither seen nor queued (ignoring case); with `stayInPath` it must begin with the
-// start prefix. True when the URL was queued.
+// What a scan counts as its site: the start URL's host and prefix ("scheme://host[:port]/dir/"),
+// and whether URLs must begin with that prefix.
+struct LinkScope {
+    std::string_view startHost;
+    std::string_view startPrefix;
+    bool stayInPath = false;
+};
+
+// The URL as the queue takes it, blanks made "%20", when it lies in the scope: its host equals
+// the start host once the first "www." is removed from each (exact case) and is the host a
+// request would go to (the URL begins with its scheme and "://" and has no backslash before its
+// path); with `stayInPath` it begins with the start prefix. nullopt otherwise.
+std::optional<std::string> urlInScope(const LinkScope& scope, std::string url);
+// Queues the URL unless it was seen or queued already (ignoring case); true when queued.
+bool queueIfNew(CrawlData& data, const std::string& url);
+// Offers one absolute URL to the queue: urlInScope with the scan's start host and prefix, then
+// queueIfNew. True when the URL was queued.
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url);
 
 // The absolute target of a "location:" header value on a request for `requestUrl`: a value

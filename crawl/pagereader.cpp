@@ -5,11 +5,11 @@
 #include "html/htmlparser.h"
 #include "html/textconv.h"
 
-#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -156,10 +156,24 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     return title;
 }
 
-PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink admitUrl)
+// One page on its way through the worker.
+struct PageReader::Job {
+    ConnectionSlot* slot = nullptr; // its body, page text and tokenizer are the worker's
+    int slotNumber = 0;
+    uint64_t scan = 0;
+    std::string pageUrl;
+    std::string contentType;
+    std::string startHost;
+    std::string startPrefix;
+    bool stayInPath = false;
+    std::shared_ptr<const ProjectSettings> settings;
+    PageFindings findings;
+};
+
+PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl)
     : m_data(data)
     , m_settings(settings)
-    , m_admitUrl(std::move(admitUrl))
+    , m_queueUrl(std::move(queueUrl))
 {
     // The slots keep their tokenizers for the whole run, so a request allocates none.
     for (int i = 1; i <= kSlotCount; ++i) {
@@ -168,98 +182,156 @@ PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, Discove
         // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
         parser->titleTextOnly = true;
         parser->ownerId = i;
-        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(sender, link); };
-        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(sender, tag); };
+        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(jobOf(sender), link); };
+        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(jobOf(sender), tag); };
         m_data.slot(i).parser = std::move(parser);
     }
 }
 
-void PageReader::readPage(ConnectionSlot& slot)
+PageReader::~PageReader() = default;
+
+std::shared_ptr<const ProjectSettings> PageReader::settingsForPage()
 {
-    m_lastYield = std::chrono::steady_clock::now();
-    {
-        slot.parsing = true;
-        struct ParsingGuard {
-            ConnectionSlot& slot;
-            ~ParsingGuard() { slot.parsing = false; }
-        } guard{slot};
-        slot.parseScan = m_currentScan;
-        // The slot's own buffer: a page read here may pump the event loop, and another slot's
-        // page may be read meanwhile, never this slot's.
-        writePageText(slot.body, slot.pageText);
-        // The page text is all the parse needs; the body is not read again.
-        emptyBuffer(slot.body);
-        slot.parser->parseDocument(slot.pageText);
+    const ProjectSettings& live = m_settings;
+    const ProjectSettings* copy = m_settingsCopy.get();
+    if (copy == nullptr || copy->maxLengthOn != live.maxLengthOn || copy->maxLength != live.maxLength
+        || copy->exclusionsOn != live.exclusionsOn || copy->exclusions != live.exclusions
+        || copy->sitemapRules != live.sitemapRules)
+        m_settingsCopy = std::make_shared<const ProjectSettings>(live);
+    return m_settingsCopy;
+}
+
+void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
+{
+    auto job = std::make_shared<Job>();
+    job->slot = &slot;
+    job->slotNumber = slot.parser->ownerId;
+    job->scan = m_currentScan;
+    job->pageUrl = slot.url;
+    job->startHost = m_data.startHost;
+    job->startPrefix = m_data.startPrefix;
+    job->stayInPath = stayInPath;
+    // A slot always has its client while its page is read; the check only guards the charset.
+    if (slot.client)
+        job->contentType = slot.client->contentType();
+    job->settings = settingsForPage();
+    job->findings.signals = slot.pageSignals;
+    slot.parsing = true;
+    if (slot.body.size() < kReadInPlaceBytes) {
+        readGuarded(*job);
+        applyFindings(*job);
+        return;
     }
+    m_worker.post([this, job] {
+        readGuarded(*job);
+        // One event takes every page read by the time it runs, so a busy main thread is woken
+        // once for a run of pages, not once a page.
+        bool wasEmpty = false;
+        {
+            const std::lock_guard lock(m_readMutex);
+            wasEmpty = m_readJobs.empty();
+            m_readJobs.push_back(job);
+        }
+        if (wasEmpty)
+            QMetaObject::invokeMethod(
+                &m_mainThread, [this] { applyReadPages(); }, Qt::QueuedConnection);
+    });
+}
+
+void PageReader::applyReadPages()
+{
+    std::vector<std::shared_ptr<Job>> jobs;
+    {
+        const std::lock_guard lock(m_readMutex);
+        jobs.swap(m_readJobs);
+    }
+    for (const std::shared_ptr<Job>& job : jobs)
+        applyFindings(*job);
+}
+
+PageReader::Job& PageReader::jobOf(const HtmlParser& parser)
+{
+    return *m_jobOfSlot[static_cast<std::size_t>(parser.ownerId)];
+}
+
+void PageReader::readGuarded(Job& job)
+{
+    try {
+        readJob(job);
+    } catch (const std::exception&) {
+        // The findings end where the page could be read no further (memory ran out, say); the
+        // slot is handed back all the same and the page keeps its row.
+        m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = nullptr;
+    }
+}
+
+void PageReader::readJob(Job& job)
+{
+    ConnectionSlot& slot = *job.slot;
+    m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = &job;
+    writePageText(slot.body, slot.pageText);
+    // The page text is all the parse needs; the body is not read again.
+    emptyBuffer(slot.body);
+    slot.parser->parseDocument(slot.pageText);
     // The events have told all; nothing of the page stays in the slot beyond small buffers.
     slot.parser->releaseResults();
     emptyBuffer(slot.pageText);
+    m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = nullptr;
 }
 
-ConnectionSlot* PageReader::slotOf(const HtmlParser& sender)
+void PageReader::applyFindings(Job& job)
 {
-    const int number = sender.ownerId;
-    if (number < 1 || number > kSlotCount)
-        return nullptr;
-    return &m_data.slot(number);
-}
-
-void PageReader::onLinkFound(const HtmlParser& sender, const HtmlLink& link)
-{
-    // Keep the screen and the other clients alive on pages with thousands of links. A turn of
-    // the event loop costs more than reading a small page, so it is taken only once a page
-    // has been read for a while.
-    if (++m_linksSinceYield > 10) {
-        m_linksSinceYield = 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastYield >= m_yieldInterval) {
-            QCoreApplication::processEvents();
-            m_lastYield = std::chrono::steady_clock::now();
-        }
-    }
-    const ConnectionSlot* slot = slotOf(sender);
-    if (slot == nullptr)
-        return;
+    ConnectionSlot& slot = *job.slot;
     // An abort or a new scan while this page was being read: its links belong to no scan.
-    if (m_data.abortRequested || slot->parseScan != m_currentScan)
-        return;
-    if (std::optional<std::string> url = filterLink(slot->url, link.href(), m_settings))
-        m_admitUrl(std::move(*url));
+    if (!m_data.abortRequested && job.scan == m_currentScan) {
+        for (std::string& url : job.findings.urls)
+            m_queueUrl(std::move(url));
+    }
+    if (job.findings.title)
+        slot.title = std::move(*job.findings.title);
+    slot.pageSignals = std::move(job.findings.signals);
+    slot.parsing = false;
+    if (m_pageRead)
+        m_pageRead(job.slotNumber);
 }
 
-void PageReader::onTagFound(const HtmlParser& sender, const HtmlTag& tag)
+void PageReader::keepIfInScope(Job& job, std::string url)
 {
-    if (m_settings.sitemapRules.readsPageTags() && !tag.isTextNode()) {
-        if (ConnectionSlot* slot = slotOf(sender))
-            readSitemapTag(*slot, tag);
-    }
+    const LinkScope scope{job.startHost, job.startPrefix, job.stayInPath};
+    if (std::optional<std::string> inScope = urlInScope(scope, std::move(url)))
+        job.findings.urls.push_back(std::move(*inScope));
+}
+
+void PageReader::onLinkFound(Job& job, const HtmlLink& link)
+{
+    if (std::optional<std::string> url = filterLink(job.pageUrl, link.href(), *job.settings))
+        keepIfInScope(job, std::move(*url));
+}
+
+void PageReader::onTagFound(Job& job, const HtmlTag& tag)
+{
+    if (job.settings->sitemapRules.readsPageTags() && !tag.isTextNode())
+        readSitemapTag(job, tag);
     const HtmlTag* enclosing = tag.enclosing();
     if (enclosing == nullptr || enclosing->tagName() != "title")
         return;
-    ConnectionSlot* slot = slotOf(sender);
-    if (slot == nullptr)
-        return;
-    // A slot always has its client while its page is read; the check only guards the charset.
-    const std::string_view contentType
-        = slot->client ? std::string_view(slot->client->contentType()) : std::string_view();
-    slot->title = decodeTitle(std::string(HtmlParser::innerTextOf(tag)), contentType);
+    job.findings.title = decodeTitle(std::string(HtmlParser::innerTextOf(tag)), job.contentType);
 }
 
-void PageReader::readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag)
+void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
 {
-    const SitemapRules& rules = m_settings.sitemapRules;
+    const SitemapRules& rules = job.settings->sitemapRules;
     const std::string_view name = tag.tagName();
     if (rules.skipNoindex && equalsNoCase(name, "meta")) {
         if (equalsNoCase(trimBlanks(tag.attributeValue("name")), "robots")
             && robotsDirectivesForbidIndexing(tag.attributeValue("content")))
-            slot.pageSignals.noindexByMeta = true;
+            job.findings.signals.noindexByMeta = true;
         return;
     }
     if (!rules.skipNoncanonical || !equalsNoCase(name, "link") || !relNamesCanonical(tag.attributeValue("rel")))
         return;
     // The canonical URL is queued like a link, so a page of an ended scan queues none.
-    std::optional<std::string> url
-        = noteCanonicalUrl(slot.url, std::string(tag.attributeValue("href")), m_settings, slot.pageSignals);
-    if (url && !m_data.abortRequested && slot.parseScan == m_currentScan)
-        m_admitUrl(std::move(*url));
+    if (std::optional<std::string> url
+        = noteCanonicalUrl(job.pageUrl, std::string(tag.attributeValue("href")), *job.settings, job.findings.signals))
+        keepIfInScope(job, std::move(*url));
 }

@@ -1,25 +1,31 @@
-// Reading a complete text body as a page: the body becomes the page text, the slot's own
-// tokenizer runs over it, every link it finds is resolved, filtered and handed on, and the text
-// of the title element becomes the slot's title.
-//
-// Reading a page pumps the event loop every eleventh link, so that other slots' events, the
-// timers and even a new scan may run in between. The slot's `parsing` flag keeps dispatch off
-// the slot meanwhile, and the links of a page whose scan has ended (an abort, a new scan) are
-// dropped. A page is read only from a posted body-ended event, never inside libcurl.
+// Reading a complete text body as a page. The slot's body goes to a worker thread, where it
+// becomes the page text, the slot's own tokenizer runs over it, and every link it finds is
+// resolved, filtered and held against the scan's scope; the main thread meanwhile runs the
+// other slots. Back on the main thread the links in scope are handed on in page order, the
+// title and the page's sitemap signals go into the slot, and the slot's `parsing` flag, which
+// keeps dispatch off it while its page is read, drops. A small body is read on the main thread
+// at once. The links of a page whose scan has ended (an abort, a new scan) are dropped.
 #pragma once
 
+#include "base/workerthread.h"
 #include "crawl/connectionslot.h"
 #include "crawl/crawldata.h"
 #include "crawl/linkscope.h"
 #include "crawl/pagesignals.h"
 #include "settings/projectsettings.h"
 
-#include <chrono>
+#include <QObject>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class HtmlLink;
 class HtmlParser;
@@ -53,32 +59,73 @@ std::optional<std::string> noteCanonicalUrl(const std::string& pageUrl, const st
 // replaced once more.
 std::string decodeTitle(const std::string& innerText, std::string_view contentType);
 
+// What reading a page yields for the crawl.
+struct PageFindings {
+    std::vector<std::string> urls;    // links and canonical URLs in scope, in page order
+    std::optional<std::string> title; // the last title element's, decoded
+    PageSignals signals;              // the header's, and what the page's tags added
+};
+
 class PageReader {
 public:
-    // Gives every slot of `data` its own tokenizer, whose events come to this reader.
-    PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink admitUrl);
+    // Runs on the main thread once a slot's page has been read and its findings applied.
+    using PageReadHandler = std::function<void(int slotNumber)>;
+
+    // Gives every slot of `data` its own tokenizer, whose events come to this reader. The URLs a
+    // page yields that lie in the scan's scope go to `queueUrl`.
+    PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl);
+    // Waits for the page the worker is reading; pages still waiting are never read.
+    ~PageReader();
     PageReader(const PageReader&) = delete;
     PageReader& operator=(const PageReader&) = delete;
 
+    void setPageReadHandler(PageReadHandler handler) { m_pageRead = std::move(handler); }
     // A scan starts: links that pages of earlier scans still yield are dropped from now on.
     void startNewScan() { ++m_currentScan; }
-    // Reads the slot's body as a page; returns once the whole page is read. Every few links it
-    // runs the event loop, at most once per `interval` (zero: every few links).
-    void readPage(ConnectionSlot& slot);
-    void setYieldInterval(std::chrono::milliseconds interval) { m_yieldInterval = interval; }
+    // Hands the slot's body to the worker and returns at once; the slot stays `parsing` until
+    // its findings have been applied, on this thread's event loop. The slot's body, page text
+    // and tokenizer are the worker's until then. A small body is read and applied before this
+    // returns. The scope is the scan's start host and prefix, with `stayInPath` as the screen
+    // has it.
+    void readPage(ConnectionSlot& slot, bool stayInPath);
 
 private:
-    void onLinkFound(const HtmlParser& sender, const HtmlLink& link);
-    void onTagFound(const HtmlParser& sender, const HtmlTag& tag);
+    struct Job;
+    // Handing a page over costs the worker's wake-up and the cache misses of a page read on the
+    // other core, over 10 us: more than reading a small page takes (a crawl of 300-byte pages of
+    // ten links took 11% more CPU with every page handed over). A body below this size is read at once, on this thread.
+    static constexpr std::size_t kReadInPlaceBytes = 8192;
+
+    // The job whose page the parser is reading; each slot's entry belongs to the thread that
+    // reads that slot's page.
+    Job& jobOf(const HtmlParser& parser);
+    // Reads the job's page into its findings, on whichever thread the page is read.
+    void readJob(Job& job);
+    // The same, keeping what was found up to an exception.
+    void readGuarded(Job& job);
+    // On the main thread: the pages the worker has read since the last call, in reading order.
+    void applyReadPages();
+    // On the main thread: the findings go into the queue and the slot.
+    void applyFindings(Job& job);
+    // Adds the URL to the job's findings when it lies in the job's scope.
+    static void keepIfInScope(Job& job, std::string url);
+    static void onLinkFound(Job& job, const HtmlLink& link);
+    static void onTagFound(Job& job, const HtmlTag& tag);
     // A robots meta tag or a canonical link element, for the sitemap rules that are on.
-    void readSitemapTag(ConnectionSlot& slot, const HtmlTag& tag);
-    ConnectionSlot* slotOf(const HtmlParser& sender);
+    static void readSitemapTag(Job& job, const HtmlTag& tag);
+    // The settings a page is read with: the live ones, copied again only after they changed.
+    std::shared_ptr<const ProjectSettings> settingsForPage();
 
     CrawlData& m_data;
-    const ProjectSettings& m_settings; // read at every link and tag: filters and rules apply live
-    DiscoveredUrlSink m_admitUrl;
+    const ProjectSettings& m_settings; // filters and rules apply from the next page handed over
+    DiscoveredUrlSink m_queueUrl;
+    PageReadHandler m_pageRead;
     uint64_t m_currentScan = 0;
-    int m_linksSinceYield = 0;
-    std::chrono::milliseconds m_yieldInterval{5};
-    std::chrono::steady_clock::time_point m_lastYield;
+    std::shared_ptr<const ProjectSettings> m_settingsCopy;
+    // Where the worker's findings are posted back; destroyed after the worker has stopped.
+    QObject m_mainThread;
+    std::mutex m_readMutex;
+    std::vector<std::shared_ptr<Job>> m_readJobs;   // read by the worker, not yet applied
+    std::array<Job*, kSlotCount + 1> m_jobOfSlot{}; // by slot number
+    WorkerThread m_worker;                          // last: it stops first
 };

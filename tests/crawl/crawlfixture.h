@@ -43,6 +43,23 @@ protected:
         return spinUntil([this] { return !controller->scanning(); });
     }
 
+    // Runs the posted events, and those they post, for a short while and until no slot's page
+    // is still with the page reader's worker.
+    void drainEvents()
+    {
+        bool pagesWereRead = true;
+        while (pagesWereRead) {
+            pagesWereRead = anyPageBeingRead();
+            spinUntil([this] { return !anyPageBeingRead(); });
+            ::drainEvents();
+        }
+    }
+    bool anyPageBeingRead()
+    {
+        return std::any_of(data().slots.begin(), data().slots.end(),
+                           [](const ConnectionSlot& slot) { return slot.parsing; });
+    }
+
     CrawlData& data() { return controller->data(); }
     const ResultRow& row(int32_t i) { return data().rows[i]; }
     std::vector<std::string> visibleUrls()

@@ -1,8 +1,11 @@
-// Page reading: the page text, the link filter and the title on their own, the reader's
-// re-entrancy rules with a hand-made slot, and link discovery through a whole scan.
+// Page reading: the page text, the link filter and the title on their own, the reader's hand-over
+// to its worker with a hand-made slot, and link discovery through a whole scan.
 #include "crawl/pagereader.h"
 
 #include "crawlfixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,12 @@ TEST(DecodeTitle, CharsetThenReferences)
 // A page reader over slots made by hand: no controller, no client.
 class PageReaderTest : public ::testing::Test {
 protected:
+    PageReaderTest()
+    {
+        data.startHost = "site.test";
+        reader.setPageReadHandler([this](int slotNumber) { pagesRead.push_back(slotNumber); });
+    }
+
     ConnectionSlot& pageWithLinks(int links)
     {
         ConnectionSlot& slot = data.slot(kSlot);
@@ -106,13 +115,28 @@ protected:
         for (int i = 0; i < links; ++i)
             slot.body += "<a href=\"/p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
         slot.body += "<title>The title</title>";
+        padForTheWorker(slot.body);
         return slot;
+    }
+
+    // Small pages are read at once; blanks at the end make a page one for the worker.
+    static void padForTheWorker(std::string& body) { body.append(std::size_t{64} * 1024, ' '); }
+
+    // Runs the event loop until the slot's findings are in.
+    static bool waitUntilRead(const ConnectionSlot& slot)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (slot.parsing && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !slot.parsing;
     }
 
     static constexpr int kSlot = 3;
     CrawlData data;
     ProjectSettings settings;
     std::vector<std::string> admitted;
+    std::vector<int> pagesRead;
     std::function<void()> onAdmit;
     PageReader reader{data, settings, [this](const std::string& url) {
                           admitted.push_back(url);
@@ -129,17 +153,71 @@ TEST_F(PageReaderTest, EverySlotHasItsOwnTokenizer)
     }
 }
 
-TEST_F(PageReaderTest, SlotIsMarkedParsingOnlyWhileItsPageIsRead)
+TEST_F(PageReaderTest, PageIsReadAwayFromTheEventLoopAndItsFindingsArriveThroughIt)
 {
     reader.startNewScan();
     ConnectionSlot& slot = pageWithLinks(2);
     std::vector<bool> parsingSeen;
     onAdmit = [&] { parsingSeen.push_back(slot.parsing); };
-    reader.readPage(slot);
-    EXPECT_EQ(parsingSeen, (std::vector<bool>{true, true}));
-    EXPECT_FALSE(slot.parsing);
+    reader.readPage(slot, false);
+    EXPECT_TRUE(slot.parsing);
+    EXPECT_TRUE(admitted.empty()) << "findings wait for the event loop";
+    ASSERT_TRUE(waitUntilRead(slot));
+    EXPECT_EQ(parsingSeen, (std::vector<bool>{true, true})) << "dispatch stays off the slot until its links are in";
     EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/p0", "http://site.test/p1"}));
     EXPECT_EQ(slot.title, "The title");
+    EXPECT_EQ(pagesRead, (std::vector<int>{kSlot}));
+    EXPECT_TRUE(slot.body.empty());
+}
+
+TEST_F(PageReaderTest, SmallPageIsReadAtOnce)
+{
+    reader.startNewScan();
+    ConnectionSlot& slot = data.slot(kSlot);
+    slot.url = "http://site.test/";
+    slot.body = R"(<title>Small</title><a href="/x">x</a>)";
+    reader.readPage(slot, false);
+    EXPECT_FALSE(slot.parsing);
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/x"}));
+    EXPECT_EQ(slot.title, "Small");
+    EXPECT_EQ(pagesRead, (std::vector<int>{kSlot}));
+}
+
+TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
+{
+    reader.startNewScan();
+    for (int number = 1; number <= 5; ++number) {
+        ConnectionSlot& slot = data.slot(number);
+        slot.url = "http://site.test/" + std::to_string(number) + "/";
+        slot.body = "<a href=\"a\">a</a><title>" + std::to_string(number) + "</title><a href=\"b\">b</a>";
+        padForTheWorker(slot.body);
+        reader.readPage(slot, false);
+    }
+    ASSERT_TRUE(waitUntilRead(data.slot(5)));
+    EXPECT_EQ(pagesRead, (std::vector<int>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(admitted.size(), 10u);
+    EXPECT_EQ(admitted[0], "http://site.test/1/a");
+    EXPECT_EQ(admitted[9], "http://site.test/5/b");
+    for (int number = 1; number <= 5; ++number)
+        EXPECT_EQ(data.slot(number).title, std::to_string(number));
+}
+
+TEST_F(PageReaderTest, OnlyLinksInTheScanScopeAreHandedOn)
+{
+    reader.startNewScan();
+    data.startPrefix = "http://site.test/in/";
+    ConnectionSlot& slot = data.slot(kSlot);
+    slot.url = "http://site.test/in/";
+    slot.body = R"(<a href="a b">1</a><a href="/out/b">2</a><a href="http://other.test/in/c">3</a>
+                   <a href="mailto:me@site.test">4</a><a href="http://www.site.test/in/d">5</a>)";
+    reader.readPage(slot, true);
+    ASSERT_TRUE(waitUntilRead(slot));
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/in/a%20b"}));
+    admitted.clear();
+    slot.body = R"(<a href="/out/b">2</a><a href="http://www.site.test/in/d">5</a>)";
+    reader.readPage(slot, false);
+    ASSERT_TRUE(waitUntilRead(slot));
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/out/b", "http://www.site.test/in/d"}));
 }
 
 TEST_F(PageReaderTest, LinksOfAPageWhoseScanEndedAreDropped)
@@ -155,16 +233,16 @@ TEST_F(PageReaderTest, LinksOfAPageWhoseScanEndedAreDropped)
         SCOPED_TRACE(c.name);
         data.abortRequested = false;
         admitted.clear();
+        pagesRead.clear();
         reader.startNewScan();
         ConnectionSlot& slot = pageWithLinks(30);
-        // The scan ends while the page yields to the event loop, after its first links.
-        onAdmit = [&] {
-            if (admitted.size() == 5)
-                c.endScan(reader, data);
-        };
-        reader.readPage(slot);
-        EXPECT_EQ(admitted.size(), 5u);
+        // The scan ends while the page is with the worker.
+        reader.readPage(slot, false);
+        c.endScan(reader, data);
+        ASSERT_TRUE(waitUntilRead(slot));
+        EXPECT_TRUE(admitted.empty());
         EXPECT_EQ(slot.title, "The title") << "the page itself is still read to its end";
+        EXPECT_EQ(pagesRead, (std::vector<int>{kSlot})) << "the slot is handed back all the same";
     }
 }
 
@@ -211,14 +289,15 @@ TEST_F(Crawl, StayInPathAndLiveFilters)
     EXPECT_EQ(fetchedSorted(), (std::vector<std::string>{"http://site.test/dir/", "http://site.test/dir/in.html"}));
 }
 
-TEST_F(Crawl, ManyLinksYieldToTheEventLoopAndTheRowWaitsForTheParse)
+TEST_F(Crawl, TheRowOfAPageReadByTheWorkerWaitsForItsLinksAndTitle)
 {
-    // The completion of the page is delivered while its parse yields; the row must still carry
+    // The completion of the page arrives while the worker reads it; the row must still carry
     // the title that follows the links, and every link must be queued.
     std::string body = "<html><body>";
     for (int i = 0; i < 40; ++i)
         body += "<a href=\"/p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
     body += "<title>Late title</title></body></html>";
+    body.append(std::size_t{64} * 1024, ' '); // big enough to be handed to the worker
     factory.script(kSite, {FakeReply::page(body)});
     start(kSite);
     ASSERT_TRUE(scanEnds());

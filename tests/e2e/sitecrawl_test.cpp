@@ -172,7 +172,6 @@ public:
     int requests = 0;
     int dispatchedWhileParsing = 0;
     int parsedTwice = 0;
-    int maxNestedParses = 0;
 
 private:
     void httpStateChanged(HttpClient& c) override { m_listener->httpStateChanged(c); }
@@ -183,20 +182,17 @@ private:
     {
         if (m_controller->data().slot(c.ownerId()).parsing)
             ++parsedTwice;
-        maxNestedParses = std::max(maxNestedParses, ++m_nested);
         m_listener->httpBodyEnd(c);
-        --m_nested;
     }
 
     HttpClientFactory& m_real;
     HttpClientListener* m_listener = nullptr;
     CrawlController* m_controller = nullptr;
-    int m_nested = 0;
 };
 
 } // namespace
 
-TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
+TEST(ConcurrentCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
 {
     TestWebServer server;
     HeadlessScreen screen;
@@ -206,8 +202,6 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
     CrawlController controller(screen, factory, settings);
     factory.watch(controller);
     controller.setWorkingSettings(WorkingSettings{40, "1.1", "Tarnwick v1.3"});
-    // Yield every few links, however fast the pages are read, so that pages nest.
-    controller.pageReader().setYieldInterval(std::chrono::milliseconds(0));
 
     // 40 hub pages, each linking every hub and 200 leaves (every leaf linked from two places).
     constexpr int kHubs = 40, kLeaves = 200;
@@ -242,7 +236,6 @@ TEST(ReentrantCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
     EXPECT_EQ(factory.requests, static_cast<int>(expected.size()));
     EXPECT_EQ(factory.dispatchedWhileParsing, 0);
     EXPECT_EQ(factory.parsedTwice, 0);
-    EXPECT_GT(factory.maxNestedParses, 1) << "the link handler's yield let another page be parsed meanwhile";
 }
 
 TEST_F(SiteCrawl, ConnectionReuseChangesNoRow)
