@@ -1,5 +1,7 @@
 #include "crawl/pagereader.h"
 
+#include "base/asciitext.h"
+#include "base/freedmemory.h"
 #include "crawl/combineurl.h"
 #include "html/charsets.h"
 #include "html/htmlparser.h"
@@ -167,7 +169,11 @@ struct PageReader::Job {
     std::string startPrefix;
     bool stayInPath = false;
     std::shared_ptr<const ProjectSettings> settings;
+    bool bodyWasLarge = false;
     PageFindings findings;
+    // Where each recent URL sits in the findings, by its hash: a menu or a link repeated down
+    // the page is found once. Entries hold an index plus one; 0 is empty.
+    std::array<std::uint32_t, 64> recentUrls{};
 };
 
 PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl)
@@ -215,6 +221,7 @@ void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
     if (slot.client)
         job->contentType = slot.client->contentType();
     job->settings = settingsForPage();
+    job->bodyWasLarge = slot.body.size() > kLargeBodyBytes;
     job->findings.signals = slot.pageSignals;
     slot.parsing = true;
     if (slot.body.size() < kReadInPlaceBytes) {
@@ -291,6 +298,10 @@ void PageReader::applyFindings(Job& job)
         slot.title = std::move(*job.findings.title);
     slot.pageSignals = std::move(job.findings.signals);
     slot.parsing = false;
+    // The giant body came from this thread's heap and went back to it from the worker's; the
+    // worker gives back only what its own heap holds.
+    if (job.bodyWasLarge)
+        returnFreedMemory();
     if (m_pageRead)
         m_pageRead(job.slotNumber);
 }
@@ -298,8 +309,17 @@ void PageReader::applyFindings(Job& job)
 void PageReader::keepIfInScope(Job& job, std::string url)
 {
     const LinkScope scope{job.startHost, job.startPrefix, job.stayInPath};
-    if (std::optional<std::string> inScope = urlInScope(scope, std::move(url)))
-        job.findings.urls.push_back(std::move(*inScope));
+    std::optional<std::string> inScope = urlInScope(scope, std::move(url));
+    if (!inScope)
+        return;
+    // The queue would refuse a repeat anyway (it ignores case too); refused here, it costs the
+    // main thread nothing and holds no memory until the page is done.
+    std::vector<std::string>& urls = job.findings.urls;
+    std::uint32_t& recent = job.recentUrls[CaseHash()(*inScope) % job.recentUrls.size()];
+    if (recent != 0 && equalsNoCaseWords(urls[recent - 1], *inScope))
+        return;
+    urls.push_back(std::move(*inScope));
+    recent = static_cast<std::uint32_t>(urls.size());
 }
 
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)

@@ -95,6 +95,8 @@ private:
     // other core, over 10 us: more than reading a small page takes (a crawl of 300-byte pages of
     // ten links took 11% more CPU with every page handed over). A body below this size is read at once, on this thread.
     static constexpr std::size_t kReadInPlaceBytes = 8192;
+    // A body this large is freed on the worker and its memory handed back to the system.
+    static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
 
     // The job whose page the parser is reading; each slot's entry belongs to the thread that
     // reads that slot's page.

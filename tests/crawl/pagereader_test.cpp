@@ -183,6 +183,19 @@ TEST_F(PageReaderTest, SmallPageIsReadAtOnce)
     EXPECT_EQ(pagesRead, (std::vector<int>{kSlot}));
 }
 
+TEST_F(PageReaderTest, ALinkRepeatedOnAPageIsHandedOnOnce)
+{
+    reader.startNewScan();
+    ConnectionSlot& slot = data.slot(kSlot);
+    slot.url = "http://site.test/";
+    for (int i = 0; i < 1000; ++i)
+        slot.body += R"(<a href="/a">a</a><a href="/B">b</a><a href="/b#top">b</a><a href="/A">a</a>)";
+    reader.readPage(slot, false);
+    ASSERT_TRUE(waitUntilRead(slot));
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/a", "http://site.test/B"}))
+        << "letter case aside, as the queue compares";
+}
+
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
 {
     reader.startNewScan();
