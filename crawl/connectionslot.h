@@ -1,10 +1,9 @@
 // A connection slot: one of the 200 fixed places a request runs in, with its client, receive
-// buffer, tokenizer and the flags that the controller, the exchange and the page reader share.
+// buffer and the flags that the controller, the exchange and the page reader share.
 #pragma once
 
 #include "crawl/httpclient.h"
 #include "crawl/pagesignals.h"
-#include "html/htmlparser.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,11 +26,9 @@ struct ConnectionSlot {
     bool parsing = false; // the body is being parsed right now
     bool notText = false;
     bool attachment = false;
-    bool timedOut = false;              // no byte arrived within the time-out
-    bool neverEnded = false;            // stopped by "abort and continue" after it had re-queued the URL once
-    std::string body;                   // receive buffer, filled by the client
-    std::string pageText;               // the body prepared for the tokenizer; kept to reuse its memory
-    std::unique_ptr<HtmlParser> parser; // the slot's own tokenizer; its owner id is the slot number
+    bool timedOut = false;   // no byte arrived within the time-out
+    bool neverEnded = false; // stopped by "abort and continue" after it had re-queued the URL once
+    std::string body;        // receive buffer, filled by the client
 
     // A completion that arrived while the body was still being parsed; handled when the
     // parse ends, so that a page's links are queued before its row is made.

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -176,22 +177,34 @@ struct PageReader::Job {
     std::array<std::uint32_t, 64> recentUrls{};
 };
 
+// A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
+// and the job whose page it reads now. They stay for the whole run: a page allocates almost
+// nothing, and what it touches is still in that core's caches from the page before.
+struct PageReader::Reading {
+    HtmlParser parser;
+    std::string pageText;
+    Job* job = nullptr;
+};
+
 PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl)
     : m_data(data)
     , m_settings(settings)
     , m_queueUrl(std::move(queueUrl))
+    , m_mainReading(makeReading())
+    , m_workerReading(makeReading())
+{}
+
+std::unique_ptr<PageReader::Reading> PageReader::makeReading()
 {
-    // The slots keep their tokenizers for the whole run, so a request allocates none.
-    for (int i = 1; i <= kSlotCount; ++i) {
-        auto parser = std::make_unique<HtmlParser>();
-        parser->parseMethod = ParseMethod::All;
-        // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
-        parser->titleTextOnly = true;
-        parser->ownerId = i;
-        parser->onLink = [this](HtmlParser& sender, const HtmlLink& link) { onLinkFound(jobOf(sender), link); };
-        parser->onTag = [this](HtmlParser& sender, const HtmlTag& tag) { onTagFound(jobOf(sender), tag); };
-        m_data.slot(i).parser = std::move(parser);
-    }
+    auto reading = std::make_unique<Reading>();
+    HtmlParser& parser = reading->parser;
+    parser.parseMethod = ParseMethod::All;
+    // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
+    parser.titleTextOnly = true;
+    Reading* current = reading.get();
+    parser.onLink = [current](HtmlParser&, const HtmlLink& link) { onLinkFound(*current->job, link); };
+    parser.onTag = [current](HtmlParser&, const HtmlTag& tag) { onTagFound(*current->job, tag); };
+    return reading;
 }
 
 PageReader::~PageReader() = default;
@@ -211,7 +224,7 @@ void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
 {
     auto job = std::make_shared<Job>();
     job->slot = &slot;
-    job->slotNumber = slot.parser->ownerId;
+    job->slotNumber = static_cast<int>(&slot - m_data.slots.data()) + 1;
     job->scan = m_currentScan;
     job->pageUrl = slot.url;
     job->startHost = m_data.startHost;
@@ -225,12 +238,12 @@ void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
     job->findings.signals = slot.pageSignals;
     slot.parsing = true;
     if (slot.body.size() < kReadInPlaceBytes) {
-        readGuarded(*job);
+        readGuarded(*job, *m_mainReading);
         applyFindings(*job);
         return;
     }
     m_worker.post([this, job] {
-        readGuarded(*job);
+        readGuarded(*job, *m_workerReading);
         // One event takes every page read by the time it runs, so a busy main thread is woken
         // once for a run of pages, not once a page.
         bool wasEmpty = false;
@@ -256,34 +269,29 @@ void PageReader::applyReadPages()
         applyFindings(*job);
 }
 
-PageReader::Job& PageReader::jobOf(const HtmlParser& parser)
-{
-    return *m_jobOfSlot[static_cast<std::size_t>(parser.ownerId)];
-}
-
-void PageReader::readGuarded(Job& job)
+void PageReader::readGuarded(Job& job, Reading& reading)
 {
     try {
-        readJob(job);
+        readJob(job, reading);
     } catch (const std::exception&) {
         // The findings end where the page could be read no further (memory ran out, say); the
         // slot is handed back all the same and the page keeps its row.
-        m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = nullptr;
+        reading.job = nullptr;
     }
 }
 
-void PageReader::readJob(Job& job)
+void PageReader::readJob(Job& job, Reading& reading)
 {
     ConnectionSlot& slot = *job.slot;
-    m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = &job;
-    writePageText(slot.body, slot.pageText);
+    reading.job = &job;
+    writePageText(slot.body, reading.pageText);
     // The page text is all the parse needs; the body is not read again.
     emptyBuffer(slot.body);
-    slot.parser->parseDocument(slot.pageText);
-    // The events have told all; nothing of the page stays in the slot beyond small buffers.
-    slot.parser->releaseResults();
-    emptyBuffer(slot.pageText);
-    m_jobOfSlot[static_cast<std::size_t>(job.slotNumber)] = nullptr;
+    reading.parser.parseDocument(reading.pageText);
+    // The events have told all; nothing of the page stays beyond small buffers.
+    reading.parser.releaseResults();
+    emptyBuffer(reading.pageText);
+    reading.job = nullptr;
 }
 
 void PageReader::applyFindings(Job& job)

@@ -16,7 +16,6 @@
 
 #include <QObject>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,8 +70,7 @@ public:
     // Runs on the main thread once a slot's page has been read and its findings applied.
     using PageReadHandler = std::function<void(int slotNumber)>;
 
-    // Gives every slot of `data` its own tokenizer, whose events come to this reader. The URLs a
-    // page yields that lie in the scan's scope go to `queueUrl`.
+    // The URLs a page yields that lie in the scan's scope go to `queueUrl`.
     PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl);
     // Waits for the page the worker is reading; pages still waiting are never read.
     ~PageReader();
@@ -98,13 +96,12 @@ private:
     // A body this large is freed on the worker and its memory handed back to the system.
     static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
 
-    // The job whose page the parser is reading; each slot's entry belongs to the thread that
-    // reads that slot's page.
-    Job& jobOf(const HtmlParser& parser);
-    // Reads the job's page into its findings, on whichever thread the page is read.
-    void readJob(Job& job);
+    struct Reading;
+    static std::unique_ptr<Reading> makeReading();
+    // Reads the job's page into its findings with the reading of the thread it runs on.
+    static void readJob(Job& job, Reading& reading);
     // The same, keeping what was found up to an exception.
-    void readGuarded(Job& job);
+    static void readGuarded(Job& job, Reading& reading);
     // On the main thread: the pages the worker has read since the last call, in reading order.
     void applyReadPages();
     // On the main thread: the findings go into the queue and the slot.
@@ -127,7 +124,8 @@ private:
     // Where the worker's findings are posted back; destroyed after the worker has stopped.
     QObject m_mainThread;
     std::mutex m_readMutex;
-    std::vector<std::shared_ptr<Job>> m_readJobs;   // read by the worker, not yet applied
-    std::array<Job*, kSlotCount + 1> m_jobOfSlot{}; // by slot number
-    WorkerThread m_worker;                          // last: it stops first
+    std::vector<std::shared_ptr<Job>> m_readJobs; // read by the worker, not yet applied
+    std::unique_ptr<Reading> m_mainReading;       // for the small pages read at once
+    std::unique_ptr<Reading> m_workerReading;     // the worker's
+    WorkerThread m_worker;                        // last: it stops first
 };

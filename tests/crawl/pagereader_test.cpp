@@ -145,14 +145,6 @@ protected:
                       }};
 };
 
-TEST_F(PageReaderTest, EverySlotHasItsOwnTokenizer)
-{
-    for (int i = 1; i <= kSlotCount; ++i) {
-        ASSERT_NE(data.slot(i).parser, nullptr);
-        EXPECT_EQ(data.slot(i).parser->ownerId, i);
-    }
-}
-
 TEST_F(PageReaderTest, PageIsReadAwayFromTheEventLoopAndItsFindingsArriveThroughIt)
 {
     reader.startNewScan();
