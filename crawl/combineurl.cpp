@@ -219,16 +219,21 @@ std::string_view encodedPart(std::string_view part, Unsafe unsafe, std::string& 
     return storage;
 }
 
-// The reference as cleanReference reads it, without a copy when there is nothing to drop
-// inside it (as in almost every link).
+// The reference as cleanReference describes it, without a copy when there is no tab or line
+// break to drop (as in almost every link); `storage` holds the copy otherwise.
 std::string_view cleanedReference(std::string_view ref, std::string& storage)
 {
-    if (ref.find_first_of("\t\r\n") != std::string_view::npos) {
-        storage = cleanReference(ref);
-        return storage;
-    }
     while (!ref.empty() && static_cast<unsigned char>(ref.front()) <= 0x20)
         ref.remove_prefix(1);
+    if (ref.find_first_of("\t\r\n") != std::string_view::npos) {
+        storage.clear();
+        storage.reserve(ref.size());
+        for (const char ch : ref) {
+            if (ch != '\t' && ch != '\r' && ch != '\n')
+                storage += ch;
+        }
+        ref = storage;
+    }
     if (ref.find_first_of("?#") == std::string_view::npos) {
         while (!ref.empty() && static_cast<unsigned char>(ref.back()) <= 0x20)
             ref.remove_suffix(1);
@@ -240,21 +245,8 @@ std::string_view cleanedReference(std::string_view ref, std::string& storage)
 
 std::string cleanReference(std::string_view ref)
 {
-    std::size_t start = 0;
-    while (start < ref.size() && static_cast<unsigned char>(ref[start]) <= 0x20)
-        ++start;
-    ref.remove_prefix(start);
-    std::string out;
-    out.reserve(ref.size());
-    for (const char ch : ref) {
-        if (ch != '\t' && ch != '\r' && ch != '\n')
-            out += ch;
-    }
-    if (out.find_first_of("?#") == std::string::npos) {
-        while (!out.empty() && static_cast<unsigned char>(out.back()) <= 0x20)
-            out.pop_back();
-    }
-    return out;
+    std::string storage;
+    return std::string(cleanedReference(ref, storage));
 }
 
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)

@@ -77,7 +77,8 @@ public:
     // First showing of the window: starts a pending hand-off list scan.
     void startPendingHandOff();
 
-    // The one door into the queue for discovered URLs (links and redirect targets).
+    // The door into the queue for URLs found outside a page's body (redirect targets, canonical
+    // URLs of Link headers); a page's links come from the page reader already in scope.
     void admitDiscoveredUrl(std::string url);
 
     int64_t now() const { return m_ticks(); }

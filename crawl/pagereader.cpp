@@ -161,8 +161,7 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
 
 // One page on its way through the worker.
 struct PageReader::Job {
-    ConnectionSlot* slot = nullptr; // its body, page text and tokenizer are the worker's
-    int slotNumber = 0;
+    ConnectionSlot* slot = nullptr; // its body is the worker's
     uint64_t scan = 0;
     std::string pageUrl;
     std::string contentType;
@@ -224,7 +223,6 @@ void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
 {
     auto job = std::make_shared<Job>();
     job->slot = &slot;
-    job->slotNumber = static_cast<int>(&slot - m_data.slots.data()) + 1;
     job->scan = m_currentScan;
     job->pageUrl = slot.url;
     job->startHost = m_data.startHost;
@@ -311,7 +309,7 @@ void PageReader::applyFindings(Job& job)
     if (job.bodyWasLarge)
         returnFreedMemory();
     if (m_pageRead)
-        m_pageRead(job.slotNumber);
+        m_pageRead(static_cast<int>(&slot - m_data.slots.data()) + 1);
 }
 
 void PageReader::keepIfInScope(Job& job, std::string url)

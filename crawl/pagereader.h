@@ -1,5 +1,5 @@
 // Reading a complete text body as a page. The slot's body goes to a worker thread, where it
-// becomes the page text, the slot's own tokenizer runs over it, and every link it finds is
+// becomes the page text, the worker's tokenizer runs over it, and every link it finds is
 // resolved, filtered and held against the scan's scope; the main thread meanwhile runs the
 // other slots. Back on the main thread the links in scope are handed on in page order, the
 // title and the page's sitemap signals go into the slot, and the slot's `parsing` flag, which
@@ -81,17 +81,17 @@ public:
     // A scan starts: links that pages of earlier scans still yield are dropped from now on.
     void startNewScan() { ++m_currentScan; }
     // Hands the slot's body to the worker and returns at once; the slot stays `parsing` until
-    // its findings have been applied, on this thread's event loop. The slot's body, page text
-    // and tokenizer are the worker's until then. A small body is read and applied before this
-    // returns. The scope is the scan's start host and prefix, with `stayInPath` as the screen
-    // has it.
+    // its findings have been applied, on this thread's event loop. The slot's body is the
+    // worker's until then. A small body is read and applied before this returns. The scope is the scan's start host and
+    // prefix, with `stayInPath` as the screen has it.
     void readPage(ConnectionSlot& slot, bool stayInPath);
 
 private:
     struct Job;
     // Handing a page over costs the worker's wake-up and the cache misses of a page read on the
-    // other core, over 10 us: more than reading a small page takes (a crawl of 300-byte pages of
-    // ten links took 11% more CPU with every page handed over). A body below this size is read at once, on this thread.
+    // other core: more than reading a small page takes (a crawl of 300-byte pages of ten links
+    // took 11% more CPU with every page handed over). A body below this size is read at once,
+    // on this thread.
     static constexpr std::size_t kReadInPlaceBytes = 8192;
     // A body this large is freed on the worker and its memory handed back to the system.
     static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
