@@ -59,6 +59,7 @@ CrawlJob::CrawlJob(const CrawlOptions& options, HttpClientFactory& factory, std:
     // The command takes any connection count from 1 to 40, not only the dialog's list entries.
     m_controller->setWorkingSettings(WorkingSettings{options.connections, options.httpVersion, options.userAgent});
     m_controller->setRowTagStamp([this](ResultRow& row) { stampRowTags(m_tags, row); });
+    m_controller->setHopRepliesShared(options.connectionReuse);
     connect(m_controller.get(), &CrawlController::scanFinished, this, &CrawlJob::finished);
     connect(m_controller.get(), &CrawlController::scanAborted, this, &CrawlJob::finished);
 

@@ -89,7 +89,8 @@ ParsedCommandLine parseCrawlCommandLine(const QStringList& arguments, const std:
     const QCommandLineOption noReuse = option(
         "no-reuse",
         "A new connection for every request (by default HTTP/1.1 requests reuse an idle connection to the same "
-        "host), for servers that mishandle kept-alive connections.");
+        "host), for servers that mishandle kept-alive connections; a redirect to a URL that is fetched anyway "
+        "then fetches it once more.");
     const QCommandLineOption timeout
         = option("timeout", "Seconds without a byte of a reply before giving up, 1..180 (default 30).", "SECONDS");
     const QCommandLineOption maxLength

@@ -16,7 +16,7 @@ struct CrawlOptions {
     bool stayInPath = false;
     int connections = 20;
     std::string httpVersion = "1.1";
-    bool connectionReuse = true; // HTTP/1.1 requests may reuse an idle connection
+    bool connectionReuse = true; // HTTP/1.1 requests may reuse an idle connection; hops share replies
     std::string userAgent{kNameAndVersion};
     int maxRedirects = 10;
     int timeoutSeconds = 30;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ConnectionSlot {
     std::unique_ptr<HttpClient> client; // made anew for every request
@@ -35,4 +36,7 @@ struct ConnectionSlot {
     bool donePending = false;
     // What the header and the page said for the sitemap rules that are on; empty when none is.
     PageSignals pageSignals;
+    // Redirect hops to this very URL that came up while it was being fetched: each makes its
+    // row from this reply (by the chain it continues) instead of sending the same GET again.
+    std::vector<int32_t> hopsSharingReply;
 };

@@ -162,6 +162,8 @@ void CrawlController::dispatchToSlot(int slotNumber)
             recordBlockedUrl(split.url, split.isHop ? split.chainId : m_data.requestSerial, split.isHop);
             continue;
         }
+        if (split.isHop && takeSharedReply(split.url, split.chainId))
+            continue;
         slot.chainId = m_data.requestSerial;
         slot.location.clear();
         slot.isHop = false;
@@ -178,11 +180,67 @@ void CrawlController::dispatchToSlot(int slotNumber)
 
 void CrawlController::recordBlockedUrl(const std::string& url, int32_t chainId, bool isHop)
 {
-    m_exchange.appendBlockedRow(url, chainId, isHop);
+    const int32_t row = m_exchange.appendBlockedRow(url, chainId, isHop);
     if (isHop)
         m_exchange.updateRedirectChain(url, chainId);
     else
-        m_data.seen.mark(url);
+        m_data.seen.mark(url, row);
+}
+
+namespace {
+
+// A reply any request of its URL would have received: not cut short by a time-out, an abort or
+// a broken connection. Replies cut after their header on purpose (not text, an attachment) are
+// whole: the cut is their rule, not an accident.
+bool replyIsWhole(const HttpClient& client, const ConnectionSlot& slot)
+{
+    if (client.replyBroken() || slot.timedOut || slot.neverEnded || slot.requeue)
+        return false;
+    return !slot.stopped || slot.notText || slot.attachment;
+}
+
+} // namespace
+
+bool CrawlController::takeSharedReply(const std::string& url, int32_t chainId)
+{
+    if (!m_hopRepliesShared)
+        return false;
+    // Compared byte for byte: only the very same GET may be spared.
+    for (ConnectionSlot& slot : m_data.slots) {
+        if (slot.active && slot.client && slot.url == url && replyIsWhole(*slot.client, slot)) {
+            slot.hopsSharingReply.push_back(chainId);
+            return true;
+        }
+    }
+    // A finished reply serves only when it named no redirect target: the head row of a chain
+    // shows its last hop instead, and the hop would have to go on from the target.
+    const int32_t twin = m_data.seen.markedRow(url);
+    if (twin < 0)
+        return false;
+    const ResultRow& row = m_data.rows[twin];
+    if (row.url != url || row.status == 0 || row.redirectedTo != kOriginalUrl)
+        return false;
+    m_exchange.appendHopRowFrom(twin, chainId);
+    m_exchange.updateRedirectChain(url, chainId);
+    return true;
+}
+
+void CrawlController::finishHopsSharingReply(const HttpClient& client, ConnectionSlot& slot)
+{
+    if (slot.hopsSharingReply.empty())
+        return;
+    const std::vector<int32_t> chains = std::move(slot.hopsSharingReply);
+    slot.hopsSharingReply.clear();
+    const bool whole = replyIsWhole(client, slot);
+    for (const int32_t chainId : chains) {
+        if (!whole) {
+            m_data.queue.add(makeHopEntry(slot.url, chainId));
+            continue;
+        }
+        m_exchange.appendRow(client, slot, chainId, true);
+        m_exchange.updateRedirectChain(client.url(), chainId);
+        queueRedirectHop(slot.location, chainId);
+    }
 }
 
 void CrawlController::takeBackFromRobotsGate(std::vector<std::string> entries)
@@ -316,15 +374,17 @@ void CrawlController::httpRequestDone(HttpClient& client)
     if (slot.requeue) {
         m_data.queue.add(slot.url);
     } else {
-        m_exchange.appendRow(client, slot);
+        const int32_t row = m_exchange.appendRow(client, slot);
         if (slot.isHop) {
             m_exchange.updateRedirectChain(client, slot);
             slot.isHop = false;
         } else {
-            m_data.seen.mark(client.url());
+            m_data.seen.mark(client.url(), row);
         }
-        queueRedirectHop(slot);
+        queueRedirectHop(slot.location, slot.chainId);
     }
+    finishHopsSharingReply(client, slot);
+    slot.location.clear();
     m_status.refresh();
     slot.active = false;
     if (!m_data.queue.empty())
@@ -334,13 +394,10 @@ void CrawlController::httpRequestDone(HttpClient& client)
     finishScan();
 }
 
-void CrawlController::queueRedirectHop(ConnectionSlot& slot)
+void CrawlController::queueRedirectHop(const std::string& location, int32_t chainId)
 {
-    if (slot.location.empty())
-        return;
-    if (m_data.rows.chainCount(slot.chainId) < m_settings.maxRedirections)
-        m_data.queue.add(makeHopEntry(slot.location, slot.chainId));
-    slot.location.clear();
+    if (!location.empty() && m_data.rows.chainCount(chainId) < m_settings.maxRedirections)
+        m_data.queue.add(makeHopEntry(location, chainId));
 }
 
 void CrawlController::finishScan()
@@ -373,6 +430,7 @@ void CrawlController::abortScan()
         const bool wasActive = slot.active;
         slot.active = false;
         slot.stopped = true;
+        slot.hopsSharingReply.clear(); // in flight with their request: no rows
         // Only a request in flight is aborted: an idle client would report a completion that
         // a scan started right after this could mistake for one of its own.
         if (wasActive && slot.client)

@@ -52,6 +52,10 @@ public:
     // Copies the three working values (the settings dialog calls this when it loads or is
     // confirmed); the connection count takes effect at the next dispatch pass.
     void setWorkingSettings(const WorkingSettings& working);
+    // On (the default): a redirect hop to a URL that is being fetched, or whose plain reply
+    // made a row already, takes that reply instead of sending the same GET again. Off: every
+    // queue entry sends its own request.
+    void setHopRepliesShared(bool on) { m_hopRepliesShared = on; }
     // For tests: timer intervals and the millisecond clock.
     void setTimerIntervals(int watchdogMs, int abortAndContinueMs);
     void setTickSource(std::function<int64_t()> ticks);
@@ -102,8 +106,14 @@ private:
     // The slot whose current client is `client`; 0 for a client the slot has replaced.
     int slotNumberOf(const HttpClient& client) const;
     void startRequest(int slotNumber, const std::string& url);
-    // Queues the slot's redirect target as the next hop of its chain, below the hop limit.
-    void queueRedirectHop(ConnectionSlot& slot);
+    // Queues a redirect target as the next hop of a chain, below the hop limit.
+    void queueRedirectHop(const std::string& location, int32_t chainId);
+    // A hop about to be dispatched that can take a reply fetched for its URL anyway: it joins
+    // the request in flight, or makes its row from the finished one; false when it must be sent.
+    bool takeSharedReply(const std::string& url, int32_t chainId);
+    // The hops that joined a finished request make their rows from its reply; when the reply
+    // was cut short by the program or broke off, they go back into the queue instead.
+    void finishHopsSharingReply(const HttpClient& client, ConnectionSlot& slot);
     // A slot's page has been read: its completion, if it arrived meanwhile, runs now.
     void pageRead(int slotNumber);
     // The row of a URL robots.txt disallows, in place of its request.
@@ -124,6 +134,7 @@ private:
     QTimer m_watchdog;
     QTimer m_abortAndContinueTimer;
     bool m_scanning = false;
+    bool m_hopRepliesShared = true;
     // Replaced clients die on the next turn of the event loop, never inside their own event.
     RetiredClients m_retiredClients;
 };

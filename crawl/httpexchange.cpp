@@ -84,11 +84,11 @@ bool HttpExchange::bodyIsPage(const HttpClient& client, const ConnectionSlot& sl
     return !slot.stopped && isText(client.contentType());
 }
 
-void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slot)
+int32_t HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slot, int32_t chainId, bool isHop)
 {
     ResultRow& row = m_data.rows.beginAppend();
     row = ResultRow{};
-    row.chainId = slot.chainId;
+    row.chainId = chainId;
     row.url = client.url();
     row.title = slot.title;
     row.contentType = client.contentType();
@@ -114,7 +114,7 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
     // The sitemap rules only ever take a page out; what they saw matters for pages alone.
     if (isSitemapPage(row))
         row.leftOutReason = slot.pageSignals.leftOutReason();
-    if (!slot.isHop && isSitemapPage(row))
+    if (!isHop && isSitemapPage(row))
         ++m_data.pagesInSitemap;
     if (slot.location.empty())
         row.redirectedTo = kOriginalUrl;
@@ -126,10 +126,19 @@ void HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& slo
     if (m_stampRowTags)
         m_stampRowTags(row);
     row.receivedHeader = joinReceivedHeader(client.receivedHeader());
-    commitRow(slot.isHop);
+    return commitRow(isHop);
 }
 
-void HttpExchange::appendBlockedRow(const std::string& url, int32_t chainId, bool isHop)
+void HttpExchange::appendHopRowFrom(int32_t twin, int32_t chainId)
+{
+    ResultRow& row = m_data.rows.beginAppend();
+    row = m_data.rows[twin];
+    row.chainId = chainId;
+    row.redirects = "0";
+    commitRow(true);
+}
+
+int32_t HttpExchange::appendBlockedRow(const std::string& url, int32_t chainId, bool isHop)
 {
     ResultRow& row = m_data.rows.beginAppend();
     row = ResultRow{};
@@ -141,10 +150,10 @@ void HttpExchange::appendBlockedRow(const std::string& url, int32_t chainId, boo
     row.redirects = "0";
     if (m_stampRowTags)
         m_stampRowTags(row);
-    commitRow(isHop);
+    return commitRow(isHop);
 }
 
-void HttpExchange::commitRow(bool isHop)
+int32_t HttpExchange::commitRow(bool isHop)
 {
     const int32_t index = m_data.rows.commitAppend();
     m_data.projectModified = true;
@@ -154,6 +163,7 @@ void HttpExchange::commitRow(bool isHop)
         m_screen.addGridLine(index);
         ++m_data.visibleRowCount;
     }
+    return index;
 }
 
 void HttpExchange::updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot)

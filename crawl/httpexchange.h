@@ -53,9 +53,17 @@ public:
     // Body end: whether the body is a text body that was not cut short, to be read as a page.
     static bool bodyIsPage(const HttpClient& client, const ConnectionSlot& slot);
 
-    // Appends the row of a finished request; an ordinary request's row becomes a grid line as
-    // well, a hop's row stays hidden. Counts a sitemap page and marks the project modified.
-    void appendRow(const HttpClient& client, const ConnectionSlot& slot);
+    // Appends the row of a finished request and returns its index; an ordinary request's row
+    // becomes a grid line as well, a hop's row stays hidden. Counts a sitemap page and marks the
+    // project modified.
+    int32_t appendRow(const HttpClient& client, const ConnectionSlot& slot)
+    {
+        return appendRow(client, slot, slot.chainId, slot.isHop);
+    }
+    // The same for another request of the slot's URL that shares its reply: chain `chainId`.
+    int32_t appendRow(const HttpClient& client, const ConnectionSlot& slot, int32_t chainId, bool isHop);
+    // The hidden row of a redirect hop of chain `chainId` whose URL's reply made row `twin`.
+    void appendHopRowFrom(int32_t twin, int32_t chainId);
     // A hop of the slot's chain completed: the chain's head row shows it as the last target,
     // counts it and is marked " Loop" once a URL recurs in the chain.
     void updateRedirectChain(const HttpClient& client, const ConnectionSlot& slot);
@@ -63,11 +71,11 @@ public:
 
     // A URL robots.txt disallows, which is never requested: its row has status 0 and the
     // reason "Blocked by robots.txt" and is no sitemap page. A hop's row stays hidden.
-    void appendBlockedRow(const std::string& url, int32_t chainId, bool isHop);
+    int32_t appendBlockedRow(const std::string& url, int32_t chainId, bool isHop);
 
 private:
     void readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
-    void commitRow(bool isHop);
+    int32_t commitRow(bool isHop);
 
     CrawlData& m_data;
     CrawlScreen& m_screen;

@@ -9,7 +9,10 @@
 namespace {
 
 constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
-constexpr std::uint32_t kMarkBit = std::uint32_t{1} << 31;
+constexpr std::size_t kMarkBytes = sizeof(std::int32_t);
+constexpr std::size_t kHeadBytes = kLengthBytes + kMarkBytes;
+constexpr std::int32_t kUnmarked = -1;
+constexpr std::size_t kLongestText = std::size_t{1} << 31;
 constexpr std::size_t kFirstTableSize = 1024;
 
 std::uint64_t tagOf(std::uint64_t hash)
@@ -25,7 +28,7 @@ std::string_view UrlSet::textAt(std::uint64_t place) const
     const char* start = lengthAt(place);
     std::uint32_t length = 0;
     std::memcpy(&length, start, kLengthBytes);
-    return {start + kLengthBytes, length & ~kMarkBit};
+    return {start + kHeadBytes, length};
 }
 
 char* UrlSet::lengthAt(std::uint64_t place) const
@@ -70,41 +73,40 @@ bool UrlSet::add(std::string_view entry)
     return !insert(entry).found;
 }
 
-char* UrlSet::lengthOfSlot(std::size_t slot) const
+char* UrlSet::markOfSlot(std::size_t slot) const
 {
-    return lengthAt((m_slots[slot] & kPlaceMask) - 1);
+    return lengthAt((m_slots[slot] & kPlaceMask) - 1) + kLengthBytes;
 }
 
-bool UrlSet::mark(std::string_view entry)
+bool UrlSet::mark(std::string_view entry, std::int32_t row)
 {
-    char* lengthBytes = lengthOfSlot(insert(entry).slot);
-    std::uint32_t length = 0;
-    std::memcpy(&length, lengthBytes, kLengthBytes);
-    if (length & kMarkBit)
+    char* markBytes = markOfSlot(insert(entry).slot);
+    std::int32_t marked = kUnmarked;
+    std::memcpy(&marked, markBytes, kMarkBytes);
+    if (marked != kUnmarked)
         return false;
-    length |= kMarkBit;
-    std::memcpy(lengthBytes, &length, kLengthBytes);
+    std::memcpy(markBytes, &row, kMarkBytes);
     ++m_markedCount;
     return true;
 }
 
-bool UrlSet::isMarked(std::string_view entry) const
+std::int32_t UrlSet::markedRow(std::string_view entry) const
 {
     if (m_count == 0)
-        return false;
+        return kUnmarked;
     const Probe at = probe(entry, CaseHash()(entry));
     if (!at.found)
-        return false;
-    std::uint32_t length = 0;
-    std::memcpy(&length, lengthOfSlot(at.slot), kLengthBytes);
-    return (length & kMarkBit) != 0;
+        return kUnmarked;
+    std::int32_t marked = kUnmarked;
+    std::memcpy(&marked, markOfSlot(at.slot), kMarkBytes);
+    return marked;
 }
 
 std::uint64_t UrlSet::store(std::string_view entry)
 {
-    if (entry.size() >= kMarkBit)
+    if (entry.size() >= kLongestText)
         throw std::length_error("UrlSet: entry longer than 2 GiB");
-    const std::size_t need = kLengthBytes + entry.size();
+    const std::size_t need = kHeadBytes + entry.size();
     if (need > kBlockBytes - m_blockUsed) {
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max(need, kBlockBytes)));
         m_blockUsed = 0;
@@ -113,7 +115,8 @@ std::uint64_t UrlSet::store(std::string_view entry)
     char* start = m_blocks.back().get() + m_blockUsed;
     const auto length = static_cast<std::uint32_t>(entry.size());
     std::memcpy(start, &length, kLengthBytes);
-    std::memcpy(start + kLengthBytes, entry.data(), entry.size());
+    std::memcpy(start + kLengthBytes, &kUnmarked, kMarkBytes);
+    std::memcpy(start + kHeadBytes, entry.data(), entry.size());
     // A block that one long text overfilled takes nothing more.
     m_blockUsed = std::min(m_blockUsed + need, kBlockBytes);
     return place;

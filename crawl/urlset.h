@@ -1,7 +1,7 @@
 // A set of URLs that ignores ASCII letter case, sized for the millions of a large crawl: every
 // text is stored once, packed into large blocks, and found through an open-addressing table of
-// 8-byte slots. Only membership, one mark per entry, the counts and clearing are offered; nothing
-// is ever removed.
+// 8-byte slots. Only membership, one mark per entry (with the row it stands for), the counts and
+// clearing are offered; nothing is ever removed.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,12 @@ public:
     // Inserts the entry unless an equal one (ignoring case) is held; true when inserted.
     bool add(std::string_view entry);
     bool contains(std::string_view entry) const;
-    // Marks the entry, adding it first when it is not held; true when it was not marked before.
-    bool mark(std::string_view entry);
-    bool isMarked(std::string_view entry) const;
+    // Marks the entry with the row its request made, adding it first when it is not held; true
+    // when it was not marked before. A second mark keeps the first row.
+    bool mark(std::string_view entry, std::int32_t row);
+    bool isMarked(std::string_view entry) const { return markedRow(entry) >= 0; }
+    // The row the entry was marked with; -1 when it is not marked.
+    std::int32_t markedRow(std::string_view entry) const;
     std::size_t size() const { return m_count; }
     std::size_t markedCount() const { return m_markedCount; }
     // Empties the set and gives its memory back.
@@ -38,15 +41,15 @@ private:
     Probe insert(std::string_view entry);
     std::string_view textAt(std::uint64_t place) const;
     char* lengthAt(std::uint64_t place) const;
-    char* lengthOfSlot(std::size_t slot) const;
+    char* markOfSlot(std::size_t slot) const;
     // Copies the entry into the blocks; returns its place.
     std::uint64_t store(std::string_view entry);
     void growTable();
 
     // 0: empty; otherwise the hash's top 24 bits above the text's place plus one.
     std::vector<std::uint64_t> m_slots;
-    // Each text is a 4-byte length followed by its bytes; the length's top bit is the mark. A
-    // text longer than a block gets a block of its own.
+    // Each text is a 4-byte length and a 4-byte mark (the marked row, -1 when unmarked)
+    // followed by its bytes. A text longer than a block gets a block of its own.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockUsed = kBlockBytes; // bytes used in the last block; full when there is none
     std::size_t m_count = 0;

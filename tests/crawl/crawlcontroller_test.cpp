@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 TEST_F(Crawl, SinglePageScanFinishesWithStatusTexts)
@@ -191,6 +192,89 @@ TEST_F(Crawl, RelativeLocationIsResolvedAgainstTheRequest)
     ASSERT_TRUE(scanEnds());
     EXPECT_EQ(visibleUrls(), (std::vector<std::string>{"http://site.test:8080/dir/a", "http://site.test:8080/dir/b"}));
     EXPECT_EQ(row(screen.gridLines[0]).redirectedTo, "http://site.test:8080/dir/b");
+}
+
+TEST_F(Crawl, AHopTakesTheReplyOfATargetFetchedAnyway)
+{
+    // Each case with the shared replies on and off: the rows are the same, only the second
+    // request for the target is spared.
+    struct Case {
+        const char* name;
+        int connections;
+        std::map<std::string, FakeReply> site;
+        std::vector<std::string> sharedRequests;
+        std::vector<std::string> ownRequests;
+    };
+    const std::string t = "http://site.test/t";
+    const std::string r = "http://site.test/r";
+    const std::string c = "http://other.test/c";
+    const std::vector<Case> cases{
+        {"the target is in flight when the hop is dispatched",
+         10,
+         {{kSite, FakeReply::redirect(t)}, {t, FakeReply::page("<title>T</title>")}},
+         {kSite, t},
+         {kSite, t, t}},
+        {"the target's reply is finished when the hop is dispatched",
+         1,
+         {{kSite, FakeReply::page(R"(<a href="/r">r</a><a href="/t">t</a>)")},
+          {r, FakeReply::redirect(t)},
+          {t, FakeReply::page("<title>T</title>")}},
+         {kSite, r, t},
+         {kSite, r, t, t}},
+        {"the target redirects on: both chains go on, and their hops share one reply too",
+         10,
+         {{kSite, FakeReply::redirect(t)}, {t, FakeReply::redirect(c)}, {c, FakeReply::page("<title>C</title>")}},
+         {kSite, t, c},
+         {kSite, t, t, c, c}},
+        {"a finished target that redirects is fetched again, since its row shows its last hop",
+         1,
+         {{kSite, FakeReply::page(R"(<a href="/r">r</a><a href="/t">t</a>)")},
+          {r, FakeReply::redirect(t)},
+          {t, FakeReply::redirect(c)}},
+         {kSite, r, t, c, t, c},
+         {kSite, r, t, c, t, c}},
+    };
+    for (const Case& k : cases) {
+        std::map<bool, std::multiset<std::string>> rowsBySharing;
+        for (const bool shared : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (shared ? ", shared" : ", own requests"));
+            factory = FakeFactory();
+            for (const auto& [url, reply] : k.site)
+                factory.script(url, {reply});
+            make(k.connections);
+            controller->setHopRepliesShared(shared);
+            start(kSite);
+            ASSERT_TRUE(scanEnds());
+            EXPECT_EQ(factory.urls(), shared ? k.sharedRequests : k.ownRequests);
+            for (int32_t i = 0; i < data().rowCount(); ++i) {
+                const ResultRow& x = row(i);
+                rowsBySharing[shared].insert(x.url + "|" + std::to_string(x.status) + "|" + x.title + "|"
+                                             + x.redirectedTo + "|" + x.redirects + "|" + x.receivedHeader);
+            }
+        }
+        EXPECT_EQ(rowsBySharing[true], rowsBySharing[false]) << k.name;
+    }
+}
+
+TEST_F(Crawl, AHopThatJoinedAnAbortedRequestSendsItsOwn)
+{
+    // abort-and-continue cuts the target short: the hop that waited for its reply goes back into
+    // the queue rather than make a row of the cut reply, and the chain still counts one hop.
+    const std::string t = "http://site.test/t";
+    factory.script(kSite, {FakeReply::redirect(t)});
+    factory.script(t, {FakeReply::stalledBody(), FakeReply::page("<title>T</title>")});
+    start(kSite);
+    ASSERT_TRUE(spinUntil([this] { return factory.made.size() == 2; }));
+    drainEvents();
+    controller->abortAndContinue();
+    ASSERT_TRUE(scanEnds());
+    EXPECT_EQ(factory.urls(), (std::vector<std::string>{kSite, t, t}));
+    ASSERT_EQ(data().rowCount(), 3);
+    EXPECT_EQ(row(0).redirects, "1 ");
+    for (int32_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(row(i).url, t);
+        EXPECT_EQ(row(i).title, "T");
+    }
 }
 
 TEST_F(Crawl, RedirectLimitEndsTheChain)

@@ -32,7 +32,7 @@ TEST_F(CrawlStatusTest, PanelsShowQueueProgressStatusAndSettings)
     data.httpVersion = "1.0";
     data.queue.add("http://site.test/1");
     data.queue.add("http://site.test/2");
-    data.seen.mark("http://site.test/");
+    data.seen.mark("http://site.test/", 0);
     data.pagesInSitemap = 1;
     data.statusText = "Working...";
     settings.timeoutSeconds = 45; // read live, not copied at the start of the scan

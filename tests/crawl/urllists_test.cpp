@@ -61,11 +61,14 @@ TEST(UrlSet, MembershipIgnoresCase)
     EXPECT_FALSE(set.contains("http://example.org/b"));
     EXPECT_EQ(set.size(), 1u);
 
-    // A mark ignores case too, and marking an entry not held adds it.
-    EXPECT_TRUE(set.mark("http://example.org/a"));
-    EXPECT_FALSE(set.mark("HTTP://EXAMPLE.ORG/A"));
-    EXPECT_TRUE(set.mark("http://example.org/b"));
+    // A mark ignores case too, keeps its first row, and marking an entry not held adds it.
+    EXPECT_EQ(set.markedRow("http://example.org/a"), -1);
+    EXPECT_TRUE(set.mark("http://example.org/a", 0));
+    EXPECT_FALSE(set.mark("HTTP://EXAMPLE.ORG/A", 5));
+    EXPECT_EQ(set.markedRow("http://example.org/A"), 0);
+    EXPECT_TRUE(set.mark("http://example.org/b", 7));
     EXPECT_TRUE(set.isMarked("http://Example.org/B"));
+    EXPECT_EQ(set.markedRow("http://Example.org/B"), 7);
     EXPECT_FALSE(set.add("http://example.org/b"));
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(set.markedCount(), 2u);
@@ -94,7 +97,7 @@ TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
         EXPECT_EQ(set.size(), entries.size());
         std::size_t marked = 0;
         for (std::size_t i = 0; i < entries.size(); i += 2)
-            marked += set.mark(upper(entries[i])) ? 1 : 0;
+            marked += set.mark(upper(entries[i]), static_cast<int32_t>(i)) ? 1 : 0;
         EXPECT_EQ(marked, (entries.size() + 1) / 2);
         EXPECT_EQ(set.markedCount(), marked);
         std::size_t missing = 0;
@@ -103,7 +106,7 @@ TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
         for (std::size_t i = 0; i < entries.size(); ++i) {
             missing += set.contains(upper(entries[i])) ? 0 : 1;
             doubled += set.add(entries[i]) ? 1 : 0;
-            wrongMark += set.isMarked(entries[i]) == (i % 2 == 0) ? 0 : 1;
+            wrongMark += set.markedRow(entries[i]) == (i % 2 == 0 ? static_cast<int32_t>(i) : -1) ? 0 : 1;
         }
         EXPECT_EQ(missing, 0u);
         EXPECT_EQ(doubled, 0u);

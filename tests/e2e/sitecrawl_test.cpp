@@ -241,7 +241,9 @@ TEST(ConcurrentCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
 TEST_F(SiteCrawl, ConnectionReuseChangesNoRow)
 {
     // A small site with a redirect, an image cut off after its header, a missing page and a
-    // broken reply, on a server that keeps connections open: the same rows with reuse and without.
+    // broken reply, on a server that keeps connections open: the same rows with reuse and without,
+    // though with reuse the redirect's hop takes the reply of its target, which the crawl fetches
+    // anyway.
     server.setKeepAlive(true);
     server.setPage("/", R"(<title>Home</title><a href="a.html">a</a> <a href="/old">old</a>
         <a href="/logo.png">logo</a> <a href="/missing">missing</a> <a href="/short">short</a>)");
@@ -257,10 +259,12 @@ TEST_F(SiteCrawl, ConnectionReuseChangesNoRow)
     for (const bool reuse : {true, false}) {
         SCOPED_TRACE(reuse ? "reuse" : "no reuse");
         factory.multi().setConnectionReuse(reuse);
+        controller->setHopRepliesShared(reuse);
         const std::size_t before = server.requestCount();
         ASSERT_TRUE(crawl(server.url("/")));
         std::set<std::size_t> connections;
         const std::vector<TestRequestRecord> records = server.requests();
+        EXPECT_EQ(records.size() - before, reuse ? 7u : 8u);
         for (std::size_t i = before; i < records.size(); ++i)
             connections.insert(records[i].connection);
         if (reuse)
