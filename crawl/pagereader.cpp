@@ -3,6 +3,7 @@
 #include "base/asciitext.h"
 #include "base/freedmemory.h"
 #include "crawl/combineurl.h"
+#include "crawl/urlset.h"
 #include "html/charsets.h"
 #include "html/htmlparser.h"
 #include "html/textconv.h"
@@ -174,6 +175,8 @@ struct PageReader::Job {
     // Where each recent URL sits in the findings, by its hash: a menu or a link repeated down
     // the page is found once. Entries hold an index plus one; 0 is empty.
     std::array<std::uint32_t, 64> recentUrls{};
+    // The URLs the worker has handed on in this page's scan; null on the main thread.
+    UrlSet* handedOn = nullptr;
 };
 
 // A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
@@ -183,19 +186,39 @@ struct PageReader::Reading {
     HtmlParser parser;
     std::string pageText;
     Job* job = nullptr;
+    // The worker's: every URL it has handed on in the newest scan it has read a page of. Each
+    // went into the seen set, which the scan never empties, so a later page that links it again
+    // need not hand it on: most links of a site lead where earlier pages led, and this spares
+    // the main thread their look-ups. The main thread's small pages go to the seen set directly.
+    std::unique_ptr<UrlSet> handedOn;
+    uint64_t handedOnScan = 0;
+
+    // The set for a page of `scan`: emptied when a newer scan begins, none for an older one.
+    UrlSet* handedOnIn(uint64_t scan)
+    {
+        if (!handedOn || scan < handedOnScan)
+            return nullptr;
+        if (scan > handedOnScan) {
+            handedOn->clear();
+            handedOnScan = scan;
+        }
+        return handedOn.get();
+    }
 };
 
 PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl)
     : m_data(data)
     , m_settings(settings)
     , m_queueUrl(std::move(queueUrl))
-    , m_mainReading(makeReading())
-    , m_workerReading(makeReading())
+    , m_mainReading(makeReading(false))
+    , m_workerReading(makeReading(true))
 {}
 
-std::unique_ptr<PageReader::Reading> PageReader::makeReading()
+std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHandedOn)
 {
     auto reading = std::make_unique<Reading>();
+    if (remembersHandedOn)
+        reading->handedOn = std::make_unique<UrlSet>();
     HtmlParser& parser = reading->parser;
     parser.parseMethod = ParseMethod::All;
     // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
@@ -282,6 +305,7 @@ void PageReader::readJob(Job& job, Reading& reading)
 {
     ConnectionSlot& slot = *job.slot;
     reading.job = &job;
+    job.handedOn = reading.handedOnIn(job.scan);
     writePageText(slot.body, reading.pageText);
     // The page text is all the parse needs; the body is not read again.
     emptyBuffer(slot.body);
@@ -324,8 +348,13 @@ void PageReader::keepIfInScope(Job& job, std::string url)
     std::uint32_t& recent = job.recentUrls[CaseHash()(*inScope) % job.recentUrls.size()];
     if (recent != 0 && equalsNoCaseWords(urls[recent - 1], *inScope))
         return;
+    if (job.handedOn && job.handedOn->contains(*inScope))
+        return;
     urls.push_back(std::move(*inScope));
     recent = static_cast<std::uint32_t>(urls.size());
+    // Noted once it is safely among the findings: a URL noted but not handed on would be lost.
+    if (job.handedOn)
+        job.handedOn->add(urls.back());
 }
 
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)

@@ -97,7 +97,8 @@ private:
     static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
 
     struct Reading;
-    static std::unique_ptr<Reading> makeReading();
+    // The worker's reading remembers the URLs it has handed on.
+    static std::unique_ptr<Reading> makeReading(bool remembersHandedOn);
     // Reads the job's page into its findings with the reading of the thread it runs on.
     static void readJob(Job& job, Reading& reading);
     // The same, keeping what was found up to an exception.

@@ -188,6 +188,28 @@ TEST_F(PageReaderTest, ALinkRepeatedOnAPageIsHandedOnOnce)
         << "letter case aside, as the queue compares";
 }
 
+TEST_F(PageReaderTest, ALinkAnEarlierPageOfTheScanHandedOnIsNotHandedOnAgain)
+{
+    // Whatever was handed on is in the seen set for the rest of the scan; a new scan starts
+    // with an empty one, so its pages hand everything on again.
+    const auto read = [this](const std::string& links) {
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = "http://site.test/";
+        slot.body = links;
+        padForTheWorker(slot.body);
+        reader.readPage(slot, false);
+        return waitUntilRead(slot);
+    };
+    reader.startNewScan();
+    ASSERT_TRUE(read(R"(<a href="/a">a</a><a href="/b">b</a>)"));
+    ASSERT_TRUE(read(R"(<a href="/B">b</a><a href="/c">c</a><a href="/a">a</a>)"));
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/a", "http://site.test/b", "http://site.test/c"}));
+    admitted.clear();
+    reader.startNewScan();
+    ASSERT_TRUE(read(R"(<a href="/b">b</a>)"));
+    EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/b"}));
+}
+
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
 {
     reader.startNewScan();
