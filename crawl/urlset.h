@@ -15,8 +15,8 @@ public:
     // Inserts the entry unless an equal one (ignoring case) is held; true when inserted.
     bool add(std::string_view entry);
     bool contains(std::string_view entry) const;
-    // Marks the entry with the row its request made, adding it first when it is not held; true
-    // when it was not marked before. A second mark keeps the first row.
+    // Marks the entry with the row its request made (an index, 0 or more), adding it first when
+    // it is not held; true when it was not marked before. A second mark keeps the first row.
     bool mark(std::string_view entry, std::int32_t row);
     bool isMarked(std::string_view entry) const { return markedRow(entry) >= 0; }
     // The row the entry was marked with; -1 when it is not marked.
