@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -229,14 +230,13 @@ void CrawlController::finishHopsSharingReply(const HttpClient& client, Connectio
 {
     if (slot.hopsSharingReply.empty())
         return;
-    const std::vector<int32_t> chains = std::move(slot.hopsSharingReply);
-    slot.hopsSharingReply.clear();
-    const bool whole = replyIsWhole(client, slot);
-    for (const int32_t chainId : chains) {
-        if (!whole) {
+    const std::vector<int32_t> chains = std::exchange(slot.hopsSharingReply, {});
+    if (!replyIsWhole(client, slot)) {
+        for (const int32_t chainId : chains)
             m_data.queue.add(makeHopEntry(slot.url, chainId));
-            continue;
-        }
+        return;
+    }
+    for (const int32_t chainId : chains) {
         m_exchange.appendRow(client, slot, chainId, true);
         m_exchange.updateRedirectChain(client.url(), chainId);
         queueRedirectHop(slot.location, chainId);

@@ -82,8 +82,8 @@ public:
     void startNewScan() { ++m_currentScan; }
     // Hands the slot's body to the worker and returns at once; the slot stays `parsing` until
     // its findings have been applied, on this thread's event loop. The slot's body is the
-    // worker's until then. A small body is read and applied before this returns. The scope is the scan's start host and
-    // prefix, with `stayInPath` as the screen has it.
+    // worker's until then. A small body is read and applied before this returns. The scope is
+    // the scan's start host and prefix, with `stayInPath` as the screen has it.
     void readPage(ConnectionSlot& slot, bool stayInPath);
 
 private:
