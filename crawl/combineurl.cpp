@@ -249,6 +249,32 @@ std::string cleanReference(std::string_view ref)
     return std::string(cleanedReference(ref, storage));
 }
 
+std::optional<std::string_view> combineBasePart(std::string_view base, std::string_view reference)
+{
+    if (reference.empty())
+        return std::nullopt;
+    const auto first = static_cast<unsigned char>(reference.front());
+    if (first <= 0x20 || first == '?' || first == '#')
+        return std::nullopt;
+    // Tabs and line breaks are dropped before the scheme is read, but none can stand in a
+    // scheme that is read whole from the raw reference.
+    const std::size_t scheme = schemeLength(reference);
+    if (scheme != 0)
+        return std::string_view();
+    BaseParts parts;
+    if (!splitBase(base, parts))
+        return std::nullopt;
+    std::string_view part = base.substr(0, static_cast<std::size_t>(parts.authority.end() - base.begin()));
+    if (first != '/') {
+        const std::size_t slash = parts.path.rfind('/');
+        if (slash != std::string_view::npos)
+            part = base.substr(0, static_cast<std::size_t>(parts.path.begin() - base.begin()) + slash + 1);
+    }
+    if (part.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    return part;
+}
+
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)
 {
     std::string cleanStorage;

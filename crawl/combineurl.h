@@ -23,6 +23,14 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference);
 
+// The part of `base` that combineUrl(base, reference) depends on, so that a caller can tell two
+// calls with the same result apart from their arguments alone: none (empty) for a reference
+// with a scheme, the base's "scheme://authority" for one that starts with "/", and the base up
+// to the last "/" of its path for any other relative path. nullopt when the result may depend
+// on more of the base (a reference that is empty or starts with "?", "#" or white space), when
+// the base has no "://", and when the part holds a NUL, which could not be told from a separator.
+std::optional<std::string_view> combineBasePart(std::string_view base, std::string_view reference);
+
 // The reference as combineUrl reads it: leading white space gone, tabs and line breaks inside
 // gone, and trailing white space gone only when there is no query or fragment, whose text must
 // stay as written.

@@ -177,6 +177,10 @@ struct PageReader::Job {
     std::array<std::uint32_t, 64> recentUrls{};
     // The URLs the worker has handed on in this page's scan; null on the main thread.
     UrlSet* handedOn = nullptr;
+    // The links that led to them, each as the part of the page's URL its result depends on, a
+    // NUL and the link as written; null with handedOn.
+    UrlSet* handedOnLinks = nullptr;
+    std::string linkKey; // scratch for the link being read
 };
 
 // A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
@@ -191,6 +195,11 @@ struct PageReader::Reading {
     // need not hand it on: most links of a site lead where earlier pages led, and this spares
     // the main thread their look-ups. The main thread's small pages go to the seen set directly.
     std::unique_ptr<UrlSet> handedOn;
+    // The links that led to them. A link written the same way on a page whose URL has the same
+    // part that resolving it reads resolves to the same URL: found here, it is not resolved,
+    // filtered and looked up again, which is most of what a link costs. Letter case matters:
+    // "&amp;" is replaced in its own case only.
+    std::unique_ptr<UrlSet> handedOnLinks;
     uint64_t handedOnScan = 0;
 
     // The set for a page of `scan`: emptied when a newer scan begins, none for an older one.
@@ -200,6 +209,7 @@ struct PageReader::Reading {
             return nullptr;
         if (scan > handedOnScan) {
             handedOn->clear();
+            handedOnLinks->clear();
             handedOnScan = scan;
         }
         return handedOn.get();
@@ -217,8 +227,10 @@ PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, Discove
 std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHandedOn)
 {
     auto reading = std::make_unique<Reading>();
-    if (remembersHandedOn)
+    if (remembersHandedOn) {
         reading->handedOn = std::make_unique<UrlSet>();
+        reading->handedOnLinks = std::make_unique<UrlSet>(UrlSet::LetterCase::Matters);
+    }
     HtmlParser& parser = reading->parser;
     parser.parseMethod = ParseMethod::All;
     // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
@@ -306,6 +318,7 @@ void PageReader::readJob(Job& job, Reading& reading)
     ConnectionSlot& slot = *job.slot;
     reading.job = &job;
     job.handedOn = reading.handedOnIn(job.scan);
+    job.handedOnLinks = job.handedOn ? reading.handedOnLinks.get() : nullptr;
     writePageText(slot.body, reading.pageText);
     // The page text is all the parse needs; the body is not read again.
     emptyBuffer(slot.body);
@@ -336,31 +349,45 @@ void PageReader::applyFindings(Job& job)
         m_pageRead(static_cast<int>(&slot - m_data.slots.data()) + 1);
 }
 
-void PageReader::keepIfInScope(Job& job, std::string url)
+bool PageReader::keepIfInScope(Job& job, std::string url)
 {
     const LinkScope scope{job.startHost, job.startPrefix, job.stayInPath};
     std::optional<std::string> inScope = urlInScope(scope, std::move(url));
     if (!inScope)
-        return;
+        return false;
     // The queue would refuse a repeat anyway (it ignores case too); refused here, it costs the
     // main thread nothing and holds no memory until the page is done.
     std::vector<std::string>& urls = job.findings.urls;
     std::uint32_t& recent = job.recentUrls[CaseHash()(*inScope) % job.recentUrls.size()];
     if (recent != 0 && equalsNoCaseWords(urls[recent - 1], *inScope))
-        return;
+        return true;
     if (job.handedOn && job.handedOn->contains(*inScope))
-        return;
+        return true;
     urls.push_back(std::move(*inScope));
     recent = static_cast<std::uint32_t>(urls.size());
     // Noted once it is safely among the findings: a URL noted but not handed on would be lost.
     if (job.handedOn)
         job.handedOn->add(urls.back());
+    return true;
 }
 
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)
 {
-    if (std::optional<std::string> url = filterLink(job.pageUrl, link.href(), *job.settings))
-        keepIfInScope(job, std::move(*url));
+    const std::string_view href = link.href();
+    std::optional<std::string_view> basePart;
+    if (job.handedOnLinks) {
+        basePart = combineBasePart(job.pageUrl, href);
+        if (basePart) {
+            job.linkKey.assign(*basePart).push_back('\0');
+            job.linkKey.append(href);
+            if (job.handedOnLinks->contains(job.linkKey))
+                return;
+        }
+    }
+    std::optional<std::string> url = filterLink(job.pageUrl, href, *job.settings);
+    // Noted only once its URL is among the findings or was handed on before.
+    if (url && keepIfInScope(job, std::move(*url)) && basePart)
+        job.handedOnLinks->add(job.linkKey);
 }
 
 void PageReader::onTagFound(Job& job, const HtmlTag& tag)

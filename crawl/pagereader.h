@@ -107,8 +107,9 @@ private:
     void applyReadPages();
     // On the main thread: the findings go into the queue and the slot.
     void applyFindings(Job& job);
-    // Adds the URL to the job's findings when it lies in the job's scope.
-    static void keepIfInScope(Job& job, std::string url);
+    // Adds the URL to the job's findings when it lies in the job's scope and is new to them;
+    // true when it lies in scope, so that it is or was handed on.
+    static bool keepIfInScope(Job& job, std::string url);
     static void onLinkFound(Job& job, const HtmlLink& link);
     static void onTagFound(Job& job, const HtmlTag& tag);
     // A robots meta tag or a canonical link element, for the sitemap rules that are on.

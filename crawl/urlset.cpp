@@ -44,7 +44,10 @@ UrlSet::Probe UrlSet::probe(std::string_view entry, std::uint64_t hash) const
         const std::uint64_t value = m_slots[slot];
         if (value == 0)
             return {slot, false};
-        if ((value >> kPlaceBits) == tag && equalsNoCaseWords(textAt((value & kPlaceMask) - 1), entry))
+        if ((value >> kPlaceBits) != tag)
+            continue;
+        const std::string_view text = textAt((value & kPlaceMask) - 1);
+        if (m_caseMatters ? text == entry : equalsNoCaseWords(text, entry))
             return {slot, true};
     }
 }

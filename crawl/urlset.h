@@ -1,7 +1,7 @@
-// A set of URLs that ignores ASCII letter case, sized for the millions of a large crawl: every
-// text is stored once, packed into large blocks, and found through an open-addressing table of
-// 8-byte slots. Only membership, one mark per entry (with the row it stands for), the counts and
-// clearing are offered; nothing is ever removed.
+// A set of URLs that ignores ASCII letter case (unless told otherwise), sized for the millions
+// of a large crawl: every text is stored once, packed into large blocks, and found through an
+// open-addressing table of 8-byte slots. Only membership, one mark per entry (with the row it stands for), the counts
+// and clearing are offered; nothing is ever removed.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,14 @@
 
 class UrlSet {
 public:
-    // Inserts the entry unless an equal one (ignoring case) is held; true when inserted.
+    // Case is ignored as the queue ignores it; a set of other texts may need it to matter.
+    enum class LetterCase { Ignored, Matters };
+    explicit UrlSet(LetterCase letterCase = LetterCase::Ignored)
+        : m_caseMatters(letterCase == LetterCase::Matters)
+    {}
+
+    // Inserts the entry unless an equal one (ignoring case, unless it matters) is held; true
+    // when inserted.
     bool add(std::string_view entry);
     bool contains(std::string_view entry) const;
     // Marks the entry with the row its request made (an index, 0 or more), adding it first when
@@ -54,4 +61,5 @@ private:
     std::size_t m_blockUsed = kBlockBytes; // bytes used in the last block; full when there is none
     std::size_t m_count = 0;
     std::size_t m_markedCount = 0;
+    bool m_caseMatters = false;
 };

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 const std::string kBase = "http://www.example.org/docs/a/page.html?x=1#top";
@@ -133,6 +136,73 @@ TEST(CombineUrlTest, EveryAbsoluteReferenceIsReadOnItsOwn)
     ASSERT_TRUE(combineUrl(kBase, "http://u@other.org/dir/page").has_value());
     const std::string longScheme = std::string(45, 'a') + "://x@y/z";
     EXPECT_FALSE(combineUrl(kBase, longScheme).has_value());
+}
+
+TEST(CombineUrlTest, TheBasePartDecidesTheResult)
+{
+    struct Row {
+        const char* base;
+        const char* reference;
+        std::optional<std::string> part;
+    } const rows[] = {
+        {"http://h.test/a/b?q/r#f/g", "http://x.test/y", ""},
+        {"http://h.test/a/b?q/r#f/g", "mailto:me@h.test", ""},
+        {"http://h.test/a/b?q/r#f/g", "/y", "http://h.test"},
+        {"http://h.test/a/b?q/r#f/g", "//x.test/y", "http://h.test"},
+        {"http://h.test/a/b?q/r#f/g", "y", "http://h.test/a/"},
+        {"http://h.test/a/b?q/r#f/g", "../y", "http://h.test/a/"},
+        {"http://h.test?q/r", "y", "http://h.test"},
+        {"http://h.test/a/b", "?q", std::nullopt},
+        {"http://h.test/a/b", "#f", std::nullopt},
+        {"http://h.test/a/b", "", std::nullopt},
+        {"http://h.test/a/b", " y", std::nullopt},
+        {"not a url", "y", std::nullopt},
+        {"not a url", "http://x.test/", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
+        EXPECT_EQ(combineBasePart(row.base, row.reference), row.part);
+    }
+
+    // Whatever two bases share that part, a reference resolves alike against both.
+    const std::string bases[] = {
+        "http://h.test/a/b",       "http://h.test/a/c?x#y", "http://h.test/a/",      "http://h.test/z/b",
+        "http://h.test",           "http://h.test?q/r",     "HTTP://h.test/a/b",     "https://h.test/a/b",
+        "http://u@h.test:81/a/b",  "http://h.test/a/b/",    "http://h.test/a/./b",   "ftp://h.test/a/b",
+        "http://h.test/a%20b/c d", "http://h.test/a/b#/z/", "http://H.test/a/b?q#f",
+    };
+    const std::string references[] = {
+        "y",
+        "./y",
+        "../y",
+        "../../../y",
+        "y?q#f",
+        "y z",
+        "/y",
+        "/./y/../z",
+        "//x.test/y",
+        "http://x.test/./y",
+        "HTTP://X.test",
+        "mailto:m",
+        "y\t z",
+        "a&amp;b",
+        "/y?a&AMP;b",
+        "%41",
+    };
+    int alike = 0;
+    for (const std::string& reference : references) {
+        for (const std::string& first : bases) {
+            for (const std::string& second : bases) {
+                const auto part = combineBasePart(first, reference);
+                if (&first == &second || !part || part != combineBasePart(second, reference))
+                    continue;
+                SCOPED_TRACE(first + " / " + second + " + " + reference);
+                EXPECT_EQ(combineUrl(first, reference), combineUrl(second, reference));
+                ++alike;
+            }
+        }
+    }
+    EXPECT_GT(alike, 100);
 }
 
 } // namespace

@@ -210,6 +210,32 @@ TEST_F(PageReaderTest, ALinkAnEarlierPageOfTheScanHandedOnIsNotHandedOnAgain)
     EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/b"}));
 }
 
+TEST_F(PageReaderTest, ALinkWrittenAlikeIsHandedOnWhereverItLeadsElsewhere)
+{
+    // The worker remembers links as written, with what of the page's URL they are read
+    // against; the same words must still reach a URL that no page has handed on yet.
+    struct Page {
+        const char* url;
+        const char* links;
+    } const pages[] = {
+        {"http://site.test/x/1", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/R">r</a>)"},
+        {"http://site.test/y/2", R"(<a href="p">p</a><a href="/q?a&AMP;b">q</a><a href="/R">r</a>)"},
+        {"http://site.test/x/3", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/r">r</a>)"},
+    };
+    reader.startNewScan();
+    for (const Page& page : pages) {
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = page.url;
+        slot.body = page.links;
+        padForTheWorker(slot.body);
+        reader.readPage(slot, false);
+        ASSERT_TRUE(waitUntilRead(slot));
+    }
+    EXPECT_EQ(admitted,
+              (std::vector<std::string>{"http://site.test/x/p", "http://site.test/q?a&b", "http://site.test/R",
+                                        "http://site.test/y/p", "http://site.test/q?a&AMP;b"}));
+}
+
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
 {
     reader.startNewScan();

@@ -52,7 +52,7 @@ TEST(UrlQueue, ShuffleOfOneEntryChangesNothing)
     EXPECT_TRUE(queue.empty());
 }
 
-TEST(UrlSet, MembershipIgnoresCase)
+TEST(UrlSet, MembershipIgnoresCaseUnlessToldOtherwise)
 {
     UrlSet set;
     EXPECT_TRUE(set.add("http://Example.org/A"));
@@ -72,6 +72,13 @@ TEST(UrlSet, MembershipIgnoresCase)
     EXPECT_FALSE(set.add("http://example.org/b"));
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(set.markedCount(), 2u);
+
+    UrlSet exact(UrlSet::LetterCase::Matters);
+    EXPECT_TRUE(exact.add("http://Example.org/A"));
+    EXPECT_TRUE(exact.add("http://example.org/a"));
+    EXPECT_FALSE(exact.add("http://example.org/a"));
+    EXPECT_FALSE(exact.contains("HTTP://EXAMPLE.ORG/A"));
+    EXPECT_EQ(exact.size(), 2u);
 }
 
 TEST(UrlSet, HoldsManyEntriesOfEverySizeExactly)
