@@ -124,6 +124,21 @@ std::optional<std::string> filterLink(const std::string& pageUrl, std::string_vi
     return url;
 }
 
+namespace {
+
+// A link as its key holds it: without its fragment, which no URL handed on keeps, so that "p",
+// "p#a" and "p#b" share one key. White space right before the "#" stays, with the fragment:
+// without it, that white space would be trimmed away and the link would lead elsewhere.
+std::string_view withoutFragment(std::string_view href)
+{
+    const std::size_t hash = href.find('#');
+    if (hash == std::string_view::npos || hash == 0 || static_cast<unsigned char>(href[hash - 1]) <= 0x20)
+        return href;
+    return href.substr(0, hash);
+}
+
+} // namespace
+
 std::optional<std::string> noteCanonicalUrl(const std::string& pageUrl, const std::string& href,
                                             const ProjectSettings& settings, PageSignals& signals)
 {
@@ -178,7 +193,7 @@ struct PageReader::Job {
     // The URLs the worker has handed on in this page's scan; null on the main thread.
     UrlSet* handedOn = nullptr;
     // The links that led to them, each as the part of the page's URL its result depends on, a
-    // NUL and the link as written; null with handedOn.
+    // NUL and the link as written up to its fragment; null with handedOn.
     UrlSet* handedOnLinks = nullptr;
     std::string linkKey; // scratch for the link being read
 };
@@ -379,7 +394,7 @@ void PageReader::onLinkFound(Job& job, const HtmlLink& link)
         basePart = combineBasePart(job.pageUrl, href);
         if (basePart) {
             job.linkKey.assign(*basePart).push_back('\0');
-            job.linkKey.append(href);
+            job.linkKey.append(withoutFragment(href));
             if (job.handedOnLinks->contains(job.linkKey))
                 return;
         }

@@ -218,9 +218,11 @@ TEST_F(PageReaderTest, ALinkWrittenAlikeIsHandedOnWhereverItLeadsElsewhere)
         const char* url;
         const char* links;
     } const pages[] = {
-        {"http://site.test/x/1", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/R">r</a>)"},
+        {"http://site.test/x/1", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/R">r</a><a href="s#1">s</a>)"},
         {"http://site.test/y/2", R"(<a href="p">p</a><a href="/q?a&AMP;b">q</a><a href="/R">r</a>)"},
-        {"http://site.test/x/3", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/r">r</a>)"},
+        {"http://site.test/x/3", R"(<a href="p">p</a><a href="/q?a&amp;b">q</a><a href="/r">r</a><a href="s#2">s</a>)"},
+        // White space before a fragment is kept, and trimmed away without one.
+        {"http://site.test/x/4", R"(<a href="t #1">t</a><a href="t ">t</a>)"},
     };
     reader.startNewScan();
     for (const Page& page : pages) {
@@ -233,7 +235,8 @@ TEST_F(PageReaderTest, ALinkWrittenAlikeIsHandedOnWhereverItLeadsElsewhere)
     }
     EXPECT_EQ(admitted,
               (std::vector<std::string>{"http://site.test/x/p", "http://site.test/q?a&b", "http://site.test/R",
-                                        "http://site.test/y/p", "http://site.test/q?a&AMP;b"}));
+                                        "http://site.test/x/s", "http://site.test/y/p", "http://site.test/q?a&AMP;b",
+                                        "http://site.test/x/t%20", "http://site.test/x/t"}));
 }
 
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
