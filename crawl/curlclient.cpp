@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -338,7 +339,7 @@ bool CurlClient::onHeaderLine(std::string line)
             m_reasonPhrase = std::move(reason);
         }
     }
-    m_receivedHeader.push_back(line);
+    m_receivedHeader.push_back(std::move(line));
     m_listener.httpHeaderLine(*this, m_receivedHeader.back());
     return !m_abortRequested;
 }
