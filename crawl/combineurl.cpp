@@ -249,7 +249,18 @@ std::string cleanReference(std::string_view ref)
     return std::string(cleanedReference(ref, storage));
 }
 
-std::optional<std::string_view> combineBasePart(std::string_view base, std::string_view reference)
+CombineBase combineBaseOf(std::string_view base)
+{
+    BaseParts parts;
+    if (!splitBase(base, parts) || base.find('\0') != std::string_view::npos)
+        return {};
+    const auto upTo = [base](const char* end) { return base.substr(0, static_cast<std::size_t>(end - base.data())); };
+    const std::string_view origin = upTo(parts.authority.data() + parts.authority.size());
+    const std::size_t slash = parts.path.rfind('/');
+    return {origin, slash == std::string_view::npos ? origin : upTo(parts.path.data() + slash + 1)};
+}
+
+std::optional<std::string_view> combineBasePart(const CombineBase& base, std::string_view reference)
 {
     if (reference.empty())
         return std::nullopt;
@@ -258,21 +269,11 @@ std::optional<std::string_view> combineBasePart(std::string_view base, std::stri
         return std::nullopt;
     // Tabs and line breaks are dropped before the scheme is read, but none can stand in a
     // scheme that is read whole from the raw reference.
-    const std::size_t scheme = schemeLength(reference);
-    if (scheme != 0)
+    if (schemeLength(reference) != 0)
         return std::string_view();
-    BaseParts parts;
-    if (!splitBase(base, parts))
+    if (base.origin.empty())
         return std::nullopt;
-    std::string_view part = base.substr(0, static_cast<std::size_t>(parts.authority.end() - base.begin()));
-    if (first != '/') {
-        const std::size_t slash = parts.path.rfind('/');
-        if (slash != std::string_view::npos)
-            part = base.substr(0, static_cast<std::size_t>(parts.path.begin() - base.begin()) + slash + 1);
-    }
-    if (part.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    return part;
+    return first == '/' ? base.origin : base.directory;
 }
 
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)

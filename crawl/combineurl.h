@@ -23,13 +23,22 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference);
 
-// The part of `base` that combineUrl(base, reference) depends on, so that a caller can tell two
-// calls with the same result apart from their arguments alone: none (empty) for a reference
-// with a scheme, the base's "scheme://authority" for one that starts with "/", and the base up
-// to the last "/" of its path for any other relative path. nullopt when the result may depend
-// on more of the base (a reference that is empty or starts with "?", "#" or white space), when
-// the base has no "://", and when the part holds a NUL, which could not be told from a separator.
-std::optional<std::string_view> combineBasePart(std::string_view base, std::string_view reference);
+// What of a base combineUrl reads for a reference without a scheme, split once for all the links
+// of a page: its "scheme://authority", and the base up to the last "/" of its path (the origin
+// when the path has none). Both empty when the base has no "://" or holds a NUL, which could
+// not be told from a separator.
+struct CombineBase {
+    std::string_view origin;
+    std::string_view directory;
+};
+CombineBase combineBaseOf(std::string_view base);
+
+// The part of the base that combineUrl(base, reference) depends on, so that a caller can tell
+// two calls with the same result apart from their arguments alone: none (empty) for a reference
+// with a scheme, the origin for one that starts with "/", the directory for any other relative
+// path. nullopt when the result may depend on more of the base (a reference that is empty or
+// starts with "?", "#" or white space) and when the base could not be split.
+std::optional<std::string_view> combineBasePart(const CombineBase& base, std::string_view reference);
 
 // The reference as combineUrl reads it: leading white space gone, tabs and line breaks inside
 // gone, and trailing white space gone only when there is no query or fragment, whose text must

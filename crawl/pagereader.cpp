@@ -195,7 +195,8 @@ struct PageReader::Job {
     // The links that led to them, each as the part of the page's URL its result depends on, a
     // NUL and the link as written up to its fragment; null with handedOn.
     UrlSet* handedOnLinks = nullptr;
-    std::string linkKey; // scratch for the link being read
+    CombineBase pageBase; // what of the page's URL its links are resolved against
+    std::string linkKey;  // scratch for the link being read
 };
 
 // A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
@@ -334,6 +335,8 @@ void PageReader::readJob(Job& job, Reading& reading)
     reading.job = &job;
     job.handedOn = reading.handedOnIn(job.scan);
     job.handedOnLinks = job.handedOn ? reading.handedOnLinks.get() : nullptr;
+    if (job.handedOnLinks)
+        job.pageBase = combineBaseOf(job.pageUrl);
     writePageText(slot.body, reading.pageText);
     // The page text is all the parse needs; the body is not read again.
     emptyBuffer(slot.body);
@@ -391,7 +394,7 @@ void PageReader::onLinkFound(Job& job, const HtmlLink& link)
     const std::string_view href = link.href();
     std::optional<std::string_view> basePart;
     if (job.handedOnLinks) {
-        basePart = combineBasePart(job.pageUrl, href);
+        basePart = combineBasePart(job.pageBase, href);
         if (basePart) {
             job.linkKey.assign(*basePart).push_back('\0');
             job.linkKey.append(withoutFragment(href));

@@ -1,7 +1,7 @@
 // A set of URLs that ignores ASCII letter case (unless told otherwise), sized for the millions
 // of a large crawl: every text is stored once, packed into large blocks, and found through an
-// open-addressing table of 8-byte slots. Only membership, one mark per entry (with the row it stands for), the counts
-// and clearing are offered; nothing is ever removed.
+// open-addressing table of 8-byte slots. Only membership, one mark per entry (with the row it
+// stands for), the counts and clearing are offered; nothing is ever removed.
 #pragma once
 
 #include <cstddef>

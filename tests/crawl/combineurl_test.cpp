@@ -161,7 +161,7 @@ TEST(CombineUrlTest, TheBasePartDecidesTheResult)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
-        EXPECT_EQ(combineBasePart(row.base, row.reference), row.part);
+        EXPECT_EQ(combineBasePart(combineBaseOf(row.base), row.reference), row.part);
     }
 
     // Whatever two bases share that part, a reference resolves alike against both.
@@ -193,8 +193,8 @@ TEST(CombineUrlTest, TheBasePartDecidesTheResult)
     for (const std::string& reference : references) {
         for (const std::string& first : bases) {
             for (const std::string& second : bases) {
-                const auto part = combineBasePart(first, reference);
-                if (&first == &second || !part || part != combineBasePart(second, reference))
+                const auto part = combineBasePart(combineBaseOf(first), reference);
+                if (&first == &second || !part || part != combineBasePart(combineBaseOf(second), reference))
                     continue;
                 SCOPED_TRACE(first + " / " + second + " + " + reference);
                 EXPECT_EQ(combineUrl(first, reference), combineUrl(second, reference));
