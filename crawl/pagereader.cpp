@@ -251,6 +251,8 @@ std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHande
     parser.parseMethod = ParseMethod::All;
     // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
     parser.titleTextOnly = true;
+    // Links read their target; the sitemap rules read robots meta tags and canonical links.
+    parser.attributesOnlyOf = {"a", "meta", "link"};
     Reading* current = reading.get();
     parser.onLink = [current](HtmlParser&, const HtmlLink& link) { onLinkFound(*current->job, link); };
     parser.onTag = [current](HtmlParser&, const HtmlTag& tag) { onTagFound(*current->job, tag); };

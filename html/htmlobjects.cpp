@@ -176,7 +176,7 @@ HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view sourc
 {
     HtmlTag& tag = takeObject(tagKindForName(name), enclosing, position);
     m_tagAttributes.clear();
-    if (!attrText.empty() && !equalsNoCase(name, "!DOCTYPE"))
+    if (!attrText.empty() && readsAttributesOf(name))
         splitAttributes(tag, attrText, attrPos);
     // An opening tag's name is the beginning of its source; a closing tag has a name only.
     storeTagText(tag, source.empty() ? name : source);
@@ -184,6 +184,15 @@ HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view sourc
     tag.m_sourceLength = static_cast<std::uint32_t>(source.size());
     appendToAllTags(tag);
     return tag;
+}
+
+bool HtmlParser::readsAttributesOf(std::string_view name) const
+{
+    if (equalsNoCase(name, "!DOCTYPE"))
+        return false;
+    return attributesOnlyOf.empty()
+        || std::any_of(attributesOnlyOf.begin(), attributesOnlyOf.end(),
+                       [name](const std::string& wanted) { return equalsNoCase(name, wanted); });
 }
 
 const char* HtmlParser::storeText(std::string_view first, std::string_view second)

@@ -55,6 +55,10 @@ public:
     // Text runs become objects only right inside a title element; others are skipped, for a
     // reader that wants the links, the tags and the title and no other text.
     bool titleTextOnly = false;
+    // When not empty, only tags of these names (ignoring case) get their attributes read; the
+    // others have none. For a reader that asks a few kinds of tag for attributes: splitting
+    // every paragraph's and cell's cost a crawl 2.5% of its CPU.
+    std::vector<std::string> attributesOnlyOf;
     int ownerId = 0; // free for the owner; the crawl keeps the slot number here
 
     // Events, raised synchronously from inside parseDocument in document order. For one tag:
@@ -156,6 +160,7 @@ private:
     // Splits the text after the name into m_tagAttributes.
     void splitAttributes(HtmlTag& tag, std::string_view attrText, int position);
     void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);
+    bool readsAttributesOf(std::string_view name) const;
     // Copies `first` and `second` into the text store next to each other.
     const char* storeText(std::string_view first, std::string_view second = {});
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "html/htmlparser.h"
 #include "html/textconv.h"
@@ -103,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p->parser.parseMethod = static_cast<ParseMethod>(flags % 3);
         p->parser.includeClosingTags = (flags & 4) != 0;
         p->parser.titleTextOnly = (flags & 8) != 0;
+        p->parser.attributesOnlyOf
+            = (flags & 16) != 0 ? std::vector<std::string>{"a", "META"} : std::vector<std::string>{};
         p->log.clear();
         p->parser.parseDocument(text); // static parsers also exercise object recycling across inputs
     }

@@ -311,6 +311,25 @@ TEST(HtmlParserEvents, TitleTextOnly)
                                         "tag i in title"}));
 }
 
+TEST(HtmlParserEvents, AttributesOnlyOfSomeTags)
+{
+    // Tags of the names given keep every attribute, whatever their letter case; the others have
+    // none, and their events are the same otherwise.
+    HtmlParser parser;
+    parser.parseMethod = ParseMethod::TagsOnly;
+    parser.attributesOnlyOf = {"a", "meta"};
+    EventRecorder recorder;
+    recorder.attach(parser);
+    parser.parseDocument("<A HREF=/x class=c>t</A><p id=1><Meta name=robots content=noindex>"
+                         "<img src=i.png><link rel=canonical href=/c>");
+    EXPECT_EQ(recorder.log,
+              (std::vector<std::string>{"attr HREF='/x'", "attr class='c'", "tag A in -", "link /x", "text 't' in A",
+                                        "tag p in -", "attr name='robots'", "attr content='noindex'", "tag Meta in p",
+                                        "meta", "tag img in Meta", "image ", "tag link in Meta"}));
+    EXPECT_EQ(parser.allTags().back()->attributeValue("href"), "");
+    EXPECT_EQ(parser.allTags().back()->source(), "link rel=canonical href=/c") << "the source is kept whole";
+}
+
 TEST(HtmlParserResults, TitleMetaAndInnerText)
 {
     HtmlParser parser;
