@@ -80,6 +80,26 @@ std::string CurlClient::hostName() const
     return urlOrigin(m_settings.url).host;
 }
 
+std::shared_ptr<curl_slist> CurlClient::requestHeaderList()
+{
+    // The lines depend on the URL's origin and the agent only.
+    SharedHeaderList& shared = m_multi->sharedHeaderList();
+    const std::string_view origin = originPart(m_settings.url);
+    if (shared.list && shared.origin == origin && shared.userAgent == m_settings.userAgent)
+        return shared.list;
+    curl_slist* list = nullptr;
+    for (const std::string& line : curlHeaderList(m_settings)) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) {
+            curl_slist_free_all(list);
+            return nullptr;
+        }
+        list = grown;
+    }
+    shared = {std::string(origin), m_settings.userAgent, std::shared_ptr<curl_slist>(list, CurlSlistDeleter())};
+    return shared.list;
+}
+
 bool CurlClient::setUpEasyHandle(CURLcode& failure)
 {
     CURL* easy = curl_easy_init();
@@ -89,17 +109,11 @@ bool CurlClient::setUpEasyHandle(CURLcode& failure)
     }
     m_transfer->easy.reset(easy);
 
-    curl_slist* list = nullptr;
-    for (const std::string& line : curlHeaderList(m_settings)) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (!grown) {
-            curl_slist_free_all(list);
-            failure = CURLE_OUT_OF_MEMORY;
-            return false;
-        }
-        list = grown;
+    m_transfer->headers = requestHeaderList();
+    if (!m_transfer->headers) {
+        failure = CURLE_OUT_OF_MEMORY;
+        return false;
     }
-    m_transfer->headers.reset(list);
 
     void* data = m_transfer.get();
     CURLcode rc = CURLE_OK;

@@ -62,6 +62,9 @@ private:
     bool onBodyData(const char* data, std::size_t size);
     bool onProgress();
     bool setUpEasyHandle(CURLcode& failure);
+    // The header list for this request, shared with the requests before it that sent the same
+    // lines; null when memory ran out.
+    std::shared_ptr<curl_slist> requestHeaderList();
     // Whether this request may take and leave a kept-alive connection.
     bool reusesConnection() const;
     void setState(HttpState state);

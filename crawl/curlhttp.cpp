@@ -12,15 +12,23 @@ namespace {
 constexpr const char* kAcceptLine = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 } // namespace
 
+std::string_view originPart(std::string_view url)
+{
+    const auto sep = url.find("://");
+    if (sep == std::string_view::npos)
+        return {};
+    return url.substr(0, std::min(url.find_first_of("/?#", sep + 3), url.size()));
+}
+
 UrlOrigin urlOrigin(std::string_view url)
 {
     UrlOrigin origin;
-    const auto sep = url.find("://");
-    if (sep == std::string_view::npos)
+    const std::string_view part = originPart(url);
+    if (part.empty())
         return origin;
-    origin.scheme = std::string(url.substr(0, sep));
-    std::string_view authority = url.substr(sep + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
+    const auto sep = part.find("://");
+    origin.scheme = std::string(part.substr(0, sep));
+    std::string_view authority = part.substr(sep + 3);
     const auto at = authority.rfind('@');
     if (at != std::string_view::npos)
         authority.remove_prefix(at + 1);

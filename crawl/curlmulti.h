@@ -47,10 +47,17 @@ public:
 // goes away while libcurl may still call back (the callbacks then see owner == nullptr).
 struct CurlTransfer {
     CurlEasyPtr easy;
-    CurlSlistPtr headers;
+    std::shared_ptr<curl_slist> headers; // libcurl only reads it, so transfers may share one
     CurlSlistPtr connectTo;
     CurlTransferOwner* owner = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+};
+
+// The request header list of the latest transfer that built one, and what it was built from.
+struct SharedHeaderList {
+    std::string origin; // the URL up to the end of its authority
+    std::string userAgent;
+    std::shared_ptr<curl_slist> list;
 };
 
 class CurlMulti : public QObject {
@@ -85,6 +92,9 @@ public:
     // host name and no port reaches a local test server. Applies to transfers created after.
     void setConnectTo(const std::vector<std::string>& entries);
     curl_slist* connectTo() const { return m_connectTo.get(); }
+    // A crawl sends the same header lines with every request to its site; building their list
+    // anew cost each request a parse of its URL and eight allocations.
+    SharedHeaderList& sharedHeaderList() { return m_sharedHeaderList; }
 
     bool isRunning(const CurlTransfer& transfer) const;
     // True while curl_multi_socket_action runs, i.e. possibly inside a libcurl callback.
@@ -107,6 +117,7 @@ private:
     std::unique_ptr<CURLSH, CurlShareDeleter> m_share;
     bool m_connectionReuse = true;
     CurlSlistPtr m_connectTo;
+    SharedHeaderList m_sharedHeaderList;
     QTimer m_timeoutTimer;
     // One notifier per socket would cost the event loop a wake-up for every change of what a
     // socket waits for (several per request); the epoll set changes with one call instead,

@@ -60,6 +60,7 @@ TEST(CurlClientHttpsTest, HostLineOnTheWireOmitsDefaultPorts)
         {"http://www.example.test/x", &plain, "Host: www.example.test\r\n"},
         {"http://www.example.test:8080/x", &plain, "Host: www.example.test:8080\r\n"},
         {"https://www.example.test/x", &tls, "Host: www.example.test\r\n"},
+        {"http://www.example.test:8080/x", &plain, "Host: www.example.test:8080\r\n"}, // the same as before last
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);

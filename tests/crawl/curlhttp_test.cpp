@@ -120,13 +120,15 @@ TEST(CurlHttpTest, OriginIsSchemeHostAndPortAsWritten)
         const char* scheme;
         const char* host;
         const char* port;
+        const char* part;
     } rows[] = {
-        {"http://www.Example.org/a", "http", "www.Example.org", ""},
-        {"HTTPS://h.org:8443?x", "HTTPS", "h.org", "8443"},
-        {"http://user:pw@h.org:81#f", "http", "h.org", "81"},
-        {"http://[::1]:8080/", "http", "[::1]", "8080"},
-        {"http://[::1]/", "http", "[::1]", ""},
-        {"no scheme", "", "", ""},
+        {"http://www.Example.org/a", "http", "www.Example.org", "", "http://www.Example.org"},
+        {"HTTPS://h.org:8443?x", "HTTPS", "h.org", "8443", "HTTPS://h.org:8443"},
+        {"http://user:pw@h.org:81#f", "http", "h.org", "81", "http://user:pw@h.org:81"},
+        {"http://[::1]:8080/", "http", "[::1]", "8080", "http://[::1]:8080"},
+        {"http://[::1]/", "http", "[::1]", "", "http://[::1]"},
+        {"http://h.org", "http", "h.org", "", "http://h.org"},
+        {"no scheme", "", "", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url);
@@ -134,6 +136,7 @@ TEST(CurlHttpTest, OriginIsSchemeHostAndPortAsWritten)
         EXPECT_EQ(origin.scheme, row.scheme);
         EXPECT_EQ(origin.host, row.host);
         EXPECT_EQ(origin.port, row.port);
+        EXPECT_EQ(curlhttp::originPart(row.url), row.part);
     }
 }
 
