@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,6 +79,74 @@ TEST(LexemeChecker, IgnoresOnlyBytesThatChangeNothing)
     EXPECT_TRUE(letters.startsLexeme('A')); // the tokenizer lower-cases bytes before feeding them
     EXPECT_TRUE(letters.startsLexeme('C'));
     EXPECT_FALSE(letters.ignores('C'));
+}
+
+// The checker answers from a table built in advance; this model walks every lexeme per byte.
+class LexemeWalk {
+public:
+    void addPair(std::string opening, std::string closing)
+    {
+        m_lexemes.push_back({std::move(opening), 0, false});
+        m_lexemes.push_back({std::move(closing), 0, true});
+    }
+    LexemeChecker::Match feed(unsigned char c)
+    {
+        bool opened = false;
+        bool closed = false;
+        for (Lexeme& lexeme : m_lexemes) {
+            bool completed = false;
+            if (lexeme.matched < lexeme.text.size() && static_cast<unsigned char>(lexeme.text[lexeme.matched]) == c)
+                completed = ++lexeme.matched == lexeme.text.size();
+            else
+                lexeme.matched = 0; // the byte is not tried as the lexeme's first again
+            (lexeme.closing ? closed : opened) |= completed;
+        }
+        return closed ? LexemeChecker::Match::Closing
+                      : (opened ? LexemeChecker::Match::Opening : LexemeChecker::Match::None);
+    }
+    bool idle() const
+    {
+        return std::all_of(m_lexemes.begin(), m_lexemes.end(), [](const Lexeme& l) { return l.matched == 0; });
+    }
+
+private:
+    struct Lexeme {
+        std::string text;
+        std::size_t matched;
+        bool closing;
+    };
+    std::vector<Lexeme> m_lexemes;
+};
+
+TEST(LexemeChecker, AnswersLikeWalkingEveryLexeme)
+{
+    const std::vector<std::pair<std::string, std::string>> sets[] = {
+        {{"<!--", "-->"}, {"<script", "</script>"}},
+        {{"ab", "b"}, {"aab", "ba"}, {"a", "bab"}}, // overlapping, one lexeme inside another
+    };
+    std::mt19937 random(7);
+    for (const auto& set : sets) {
+        std::string alphabet = "x";
+        for (const auto& [opening, closing] : set)
+            alphabet += opening + closing;
+        for (int round = 0; round < 500; ++round) {
+            LexemeChecker checker;
+            LexemeWalk walk;
+            for (const auto& [opening, closing] : set) {
+                checker.addPair(opening, closing);
+                walk.addPair(opening, closing);
+            }
+            std::string input(random() % 40, ' ');
+            for (char& ch : input)
+                ch = alphabet[random() % alphabet.size()];
+            SCOPED_TRACE(input);
+            for (const char ch : input) {
+                const auto byte = static_cast<unsigned char>(ch);
+                ASSERT_EQ(checker.feed(byte), walk.feed(byte));
+                ASSERT_EQ(checker.ignores('x'), walk.idle());
+            }
+        }
+    }
 }
 
 TEST(LexemeChecker, RestartForgetsPartialMatches)
