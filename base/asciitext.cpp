@@ -13,13 +13,22 @@ std::string asciiLower(std::string_view text)
     return out;
 }
 
+// Headers are searched for several names per reply; a plain loop over the first byte in its
+// two cases, then a word-wise comparison, is several times faster than folding every byte.
 bool containsNoCase(std::string_view text, std::string_view needle)
 {
     if (needle.empty())
         return true;
-    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                [](char a, char b) { return foldLower(a) == foldLower(b); });
-    return it != text.end();
+    if (needle.size() > text.size())
+        return false;
+    const char lower = foldLower(needle.front());
+    const char upper = foldUpper(needle.front());
+    const std::size_t starts = text.size() - needle.size() + 1;
+    for (std::size_t i = 0; i < starts; ++i) {
+        if ((text[i] == lower || text[i] == upper) && equalsNoCaseWords(text.substr(i, needle.size()), needle))
+            return true;
+    }
+    return false;
 }
 
 std::string_view trimBlanks(std::string_view text)

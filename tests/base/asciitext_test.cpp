@@ -33,6 +33,9 @@ TEST(AsciiText, ComparisonsIgnoringCase)
         {"", "", true, true, true},
         {"[", "{", false, false, false}, // '[' and '{' differ only in the bit that folds letters
         {"\xC4", "\xE4", false, false, false},
+        {"Cache; content-Disposition", "CONTENT-DISPOSITION", false, false, true}, // at the very end
+        {"xxC", "cd", false, false, false},
+        {"ccD", "CD", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + std::string(c.b));
