@@ -196,7 +196,19 @@ struct PageReader::Job {
     // NUL and the link as written up to its fragment; null with handedOn.
     UrlSet* handedOnLinks = nullptr;
     CombineBase pageBase; // what of the page's URL its links are resolved against
-    std::string linkKey;  // scratch for the link being read
+    // The worker's links not yet offered, as views into the tokenizer's texts, and the keys of
+    // those that have one, back to back.
+    std::vector<std::string_view> pendingLinks;
+    std::string pendingKeyText;
+};
+
+// Where a pending link's key lies in the job's key text; `cached` is false for a link whose
+// result depends on more of the page's URL than a key holds.
+struct PageReader::LinkKey {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+    bool cached = false;
 };
 
 // A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
@@ -342,7 +354,13 @@ void PageReader::readJob(Job& job, Reading& reading)
     writePageText(slot.body, reading.pageText);
     // The page text is all the parse needs; the body is not read again.
     emptyBuffer(slot.body);
-    reading.parser.parseDocument(reading.pageText);
+    try {
+        reading.parser.parseDocument(reading.pageText);
+    } catch (...) {
+        offerPendingLinks(job); // what was found up to the failure still counts
+        throw;
+    }
+    offerPendingLinks(job);
     // The events have told all; nothing of the page stays beyond small buffers.
     reading.parser.releaseResults();
     emptyBuffer(reading.pageText);
@@ -393,21 +411,55 @@ bool PageReader::keepIfInScope(Job& job, std::string url)
 
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)
 {
-    const std::string_view href = link.href();
-    std::optional<std::string_view> basePart;
-    if (job.handedOnLinks) {
-        basePart = combineBasePart(job.pageBase, href);
-        if (basePart) {
-            job.linkKey.assign(*basePart).push_back('\0');
-            job.linkKey.append(withoutFragment(href));
-            if (job.handedOnLinks->contains(job.linkKey))
-                return;
-        }
-    }
+    if (job.handedOnLinks)
+        job.pendingLinks.push_back(link.href());
+    else
+        offerLink(job, link.href(), nullptr);
+}
+
+void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
+{
+    const std::string_view keyText = key && key->cached
+        ? std::string_view(job.pendingKeyText).substr(key->start, key->length)
+        : std::string_view();
+    if (!keyText.empty() && job.handedOnLinks->contains(keyText, key->hash))
+        return;
     std::optional<std::string> url = filterLink(job.pageUrl, href, *job.settings);
     // Noted only once its URL is among the findings or was handed on before.
-    if (url && keepIfInScope(job, std::move(*url)) && basePart)
-        job.handedOnLinks->add(job.linkKey);
+    if (url && keepIfInScope(job, std::move(*url)) && !keyText.empty())
+        job.handedOnLinks->add(keyText, key->hash);
+}
+
+void PageReader::offerPendingLinks(Job& job)
+{
+    const std::vector<std::string_view>& links = job.pendingLinks;
+    if (links.empty())
+        return;
+    std::string& text = job.pendingKeyText;
+    text.clear();
+    std::vector<LinkKey> keys(links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const std::optional<std::string_view> basePart = combineBasePart(job.pageBase, links[i]);
+        if (!basePart)
+            continue;
+        keys[i].start = text.size();
+        text.append(*basePart).push_back('\0');
+        text.append(withoutFragment(links[i]));
+        keys[i].length = text.size() - keys[i].start;
+        keys[i].hash = UrlSet::hashOf(std::string_view(text).substr(keys[i].start, keys[i].length));
+        keys[i].cached = true;
+    }
+    // Slots two steps ahead of the texts, which are read from the slots.
+    constexpr std::size_t kAhead = 4;
+    const UrlSet& set = *job.handedOnLinks;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i + 2 * kAhead < keys.size() && keys[i + 2 * kAhead].cached)
+            set.prefetchSlot(keys[i + 2 * kAhead].hash);
+        if (i + kAhead < keys.size() && keys[i + kAhead].cached)
+            set.prefetchText(keys[i + kAhead].hash);
+        offerLink(job, links[i], &keys[i]);
+    }
+    job.pendingLinks.clear();
 }
 
 void PageReader::onTagFound(Job& job, const HtmlTag& tag)
@@ -432,7 +484,9 @@ void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
     }
     if (!rules.skipNoncanonical || !equalsNoCase(name, "link") || !relNamesCanonical(tag.attributeValue("rel")))
         return;
-    // The canonical URL is queued like a link, so a page of an ended scan queues none.
+    // The canonical URL is queued like a link, so a page of an ended scan queues none; the
+    // links before it go first.
+    offerPendingLinks(job);
     if (std::optional<std::string> url
         = noteCanonicalUrl(job.pageUrl, std::string(tag.attributeValue("href")), *job.settings, job.findings.signals))
         keepIfInScope(job, std::move(*url));

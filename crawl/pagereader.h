@@ -111,6 +111,13 @@ private:
     // true when it lies in scope, so that it is or was handed on.
     static bool keepIfInScope(Job& job, std::string url);
     static void onLinkFound(Job& job, const HtmlLink& link);
+    // Hands the link on unless its key (a link key and its hash, or null for a link without
+    // one) says it was handed on before; notes the key once it is.
+    struct LinkKey;
+    static void offerLink(Job& job, std::string_view href, const LinkKey* key);
+    // The worker's links wait until the page is read, or until something found after them is
+    // handed on; then their keys are looked up together.
+    static void offerPendingLinks(Job& job);
     static void onTagFound(Job& job, const HtmlTag& tag);
     // A robots meta tag or a canonical link element, for the sitemap rules that are on.
     static void readSitemapTag(Job& job, const HtmlTag& tag);

@@ -52,17 +52,36 @@ UrlSet::Probe UrlSet::probe(std::string_view entry, std::uint64_t hash) const
     }
 }
 
-bool UrlSet::contains(std::string_view entry) const
+std::uint64_t UrlSet::hashOf(std::string_view entry)
 {
-    return m_count != 0 && probe(entry, CaseHash()(entry)).found;
+    return CaseHash()(entry);
 }
 
-UrlSet::Probe UrlSet::insert(std::string_view entry)
+bool UrlSet::contains(std::string_view entry, std::uint64_t hash) const
+{
+    return m_count != 0 && probe(entry, hash).found;
+}
+
+void UrlSet::prefetchSlot(std::uint64_t hash) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void UrlSet::prefetchText(std::uint64_t hash) const
+{
+    if (m_slots.empty())
+        return;
+    const std::uint64_t value = m_slots[hash & (m_slots.size() - 1)];
+    if (value != 0 && (value >> kPlaceBits) == tagOf(hash))
+        __builtin_prefetch(lengthAt((value & kPlaceMask) - 1));
+}
+
+UrlSet::Probe UrlSet::insert(std::string_view entry, std::uint64_t hash)
 {
     // Three quarters full at most, so that a probe stays short.
     if ((m_count + 1) * 4 > m_slots.size() * 3)
         growTable();
-    const std::uint64_t hash = CaseHash()(entry);
     const Probe at = probe(entry, hash);
     if (!at.found) {
         m_slots[at.slot] = (tagOf(hash) << kPlaceBits) | (store(entry) + 1);
@@ -71,9 +90,9 @@ UrlSet::Probe UrlSet::insert(std::string_view entry)
     return at;
 }
 
-bool UrlSet::add(std::string_view entry)
+bool UrlSet::add(std::string_view entry, std::uint64_t hash)
 {
-    return !insert(entry).found;
+    return !insert(entry, hash).found;
 }
 
 char* UrlSet::markOfSlot(std::size_t slot) const
@@ -83,7 +102,7 @@ char* UrlSet::markOfSlot(std::size_t slot) const
 
 bool UrlSet::mark(std::string_view entry, std::int32_t row)
 {
-    char* markBytes = markOfSlot(insert(entry).slot);
+    char* markBytes = markOfSlot(insert(entry, hashOf(entry)).slot);
     std::int32_t marked = kUnmarked;
     std::memcpy(&marked, markBytes, kMarkBytes);
     if (marked != kUnmarked)
@@ -97,7 +116,7 @@ std::int32_t UrlSet::markedRow(std::string_view entry) const
 {
     if (m_count == 0)
         return kUnmarked;
-    const Probe at = probe(entry, CaseHash()(entry));
+    const Probe at = probe(entry, hashOf(entry));
     if (!at.found)
         return kUnmarked;
     std::int32_t marked = kUnmarked;
@@ -133,7 +152,7 @@ void UrlSet::growTable()
     for (const std::uint64_t value : old) {
         if (value == 0)
             continue;
-        std::size_t slot = CaseHash()(textAt((value & kPlaceMask) - 1)) & mask;
+        std::size_t slot = hashOf(textAt((value & kPlaceMask) - 1)) & mask;
         while (m_slots[slot] != 0)
             slot = (slot + 1) & mask;
         m_slots[slot] = value;

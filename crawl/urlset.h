@@ -20,8 +20,20 @@ public:
 
     // Inserts the entry unless an equal one (ignoring case, unless it matters) is held; true
     // when inserted.
-    bool add(std::string_view entry);
-    bool contains(std::string_view entry) const;
+    bool add(std::string_view entry) { return add(entry, hashOf(entry)); }
+    bool contains(std::string_view entry) const { return contains(entry, hashOf(entry)); }
+
+    // For a caller that looks up many entries in a row. A look-up in a large set waits twice on
+    // memory, for the slot and for the text; hints given a few entries ahead let those waits
+    // overlap. `hash` is always hashOf(entry).
+    static std::uint64_t hashOf(std::string_view entry);
+    bool add(std::string_view entry, std::uint64_t hash);
+    bool contains(std::string_view entry, std::uint64_t hash) const;
+    // Brings the slot where a look-up of the hash starts into the cache.
+    void prefetchSlot(std::uint64_t hash) const;
+    // Brings the text a look-up of the hash compares first into the cache; best when the slot
+    // came in earlier.
+    void prefetchText(std::uint64_t hash) const;
     // Marks the entry with the row its request made (an index, 0 or more), adding it first when
     // it is not held; true when it was not marked before. A second mark keeps the first row.
     bool mark(std::string_view entry, std::int32_t row);
@@ -45,7 +57,7 @@ private:
     };
     Probe probe(std::string_view entry, std::uint64_t hash) const;
     // Stores the entry when it is not held; where it lies, and whether it was held before.
-    Probe insert(std::string_view entry);
+    Probe insert(std::string_view entry, std::uint64_t hash);
     std::string_view textAt(std::uint64_t place) const;
     char* lengthAt(std::uint64_t place) const;
     char* markOfSlot(std::size_t slot) const;

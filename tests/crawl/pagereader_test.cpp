@@ -239,6 +239,27 @@ TEST_F(PageReaderTest, ALinkWrittenAlikeIsHandedOnWhereverItLeadsElsewhere)
                                         "http://site.test/x/t%20", "http://site.test/x/t"}));
 }
 
+TEST_F(PageReaderTest, ACanonicalUrlIsHandedOnWhereItStandsAmongTheLinks)
+{
+    // The worker looks its links up together once the page is read; a canonical URL found
+    // meanwhile still goes after the links before it, as on a page read at once.
+    settings.sitemapRules.skipNoncanonical = true;
+    reader.startNewScan();
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "read by the worker" : "read at once");
+        admitted.clear();
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = "http://site.test/page";
+        slot.body = R"(<a href="/1">1</a><link rel="canonical" href="/c"><a href="/2">2</a>)";
+        if (large)
+            padForTheWorker(slot.body);
+        reader.readPage(slot, false);
+        ASSERT_TRUE(waitUntilRead(slot));
+        EXPECT_EQ(admitted,
+                  (std::vector<std::string>{"http://site.test/1", "http://site.test/c", "http://site.test/2"}));
+    }
+}
+
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
 {
     reader.startNewScan();
