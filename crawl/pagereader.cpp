@@ -101,6 +101,18 @@ void writePageText(std::string_view body, std::string& text)
     }
 }
 
+std::string withCrBeforeLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings)
 {
@@ -186,6 +198,9 @@ struct PageReader::Job {
     bool stayInPath = false;
     std::shared_ptr<const ProjectSettings> settings;
     bool bodyWasLarge = false;
+    // The body had no CR, so it was parsed as received: its page text would differ only in a
+    // CR before every LF, which the texts read from it get back.
+    bool parsedAsReceived = false;
     PageFindings findings;
     // Where each recent URL sits in the findings, by its hash: a menu or a link repeated down
     // the page is found once. Entries hold an index plus one; 0 is empty.
@@ -351,16 +366,25 @@ void PageReader::readJob(Job& job, Reading& reading)
     job.handedOnLinks = job.handedOn ? reading.handedOnLinks.get() : nullptr;
     if (job.handedOnLinks)
         job.pageBase = combineBaseOf(job.pageUrl);
-    writePageText(slot.body, reading.pageText);
-    // The page text is all the parse needs; the body is not read again.
-    emptyBuffer(slot.body);
+    // The page text has CR LF line breaks and ends at a NUL. A body without CRs is parsed as
+    // received, up to its NUL: the tokenizer reads a bare LF as it reads CR LF, and the texts
+    // read from the page get their CRs back. That spares a copy of the page and a scan per line.
+    std::string_view text = std::string_view(slot.body).substr(0, slot.body.find('\0'));
+    job.parsedAsReceived = text.find('\r') == std::string_view::npos;
+    if (!job.parsedAsReceived) {
+        writePageText(text, reading.pageText);
+        emptyBuffer(slot.body);
+        text = reading.pageText;
+    }
     try {
-        reading.parser.parseDocument(reading.pageText);
+        reading.parser.parseDocument(text);
     } catch (...) {
         offerPendingLinks(job); // what was found up to the failure still counts
+        emptyBuffer(slot.body);
         throw;
     }
     offerPendingLinks(job);
+    emptyBuffer(slot.body);
     // The events have told all; nothing of the page stays beyond small buffers.
     reading.parser.releaseResults();
     emptyBuffer(reading.pageText);
@@ -409,6 +433,9 @@ bool PageReader::keepIfInScope(Job& job, std::string url)
     return true;
 }
 
+// A link needs no CR back, though its key may then differ from the same link's on a page with
+// CRs: resolving it drops every tab and line break, so either key still leads to one URL. The
+// same goes for a canonical link.
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)
 {
     if (job.handedOnLinks)
@@ -469,7 +496,12 @@ void PageReader::onTagFound(Job& job, const HtmlTag& tag)
     const HtmlTag* enclosing = tag.enclosing();
     if (enclosing == nullptr || enclosing->tagName() != "title")
         return;
-    job.findings.title = decodeTitle(std::string(HtmlParser::innerTextOf(tag)), job.contentType);
+    job.findings.title = decodeTitle(asInPageText(job, HtmlParser::innerTextOf(tag)), job.contentType);
+}
+
+std::string PageReader::asInPageText(const Job& job, std::string_view text)
+{
+    return job.parsedAsReceived ? withCrBeforeLf(text) : std::string(text);
 }
 
 void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
@@ -477,12 +509,13 @@ void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
     const SitemapRules& rules = job.settings->sitemapRules;
     const std::string_view name = tag.tagName();
     if (rules.skipNoindex && equalsNoCase(name, "meta")) {
-        if (equalsNoCase(trimBlanks(tag.attributeValue("name")), "robots")
-            && robotsDirectivesForbidIndexing(tag.attributeValue("content")))
+        if (equalsNoCase(trimBlanks(asInPageText(job, tag.attributeValue("name"))), "robots")
+            && robotsDirectivesForbidIndexing(asInPageText(job, tag.attributeValue("content"))))
             job.findings.signals.noindexByMeta = true;
         return;
     }
-    if (!rules.skipNoncanonical || !equalsNoCase(name, "link") || !relNamesCanonical(tag.attributeValue("rel")))
+    if (!rules.skipNoncanonical || !equalsNoCase(name, "link")
+        || !relNamesCanonical(asInPageText(job, tag.attributeValue("rel"))))
         return;
     // The canonical URL is queued like a link, so a page of an ended scan queues none; the
     // links before it go first.

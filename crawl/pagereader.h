@@ -40,6 +40,9 @@ std::string pageText(std::string_view body);
 // The same, written into `text` (replacing its contents), so that a buffer can be reused.
 void writePageText(std::string_view body, std::string& text);
 
+// A text read from a body without CRs, as its page text holds it: every LF preceded by a CR.
+std::string withCrBeforeLf(std::string_view text);
+
 // The URL a link found on the page at `pageUrl` is offered as: resolved against the page, cut
 // at "#", every "&amp;" turned into "&", then dropped (nullopt) when longer than the length
 // limit or containing an exclusion (ignoring case), each only while switched on in `settings`.
@@ -119,6 +122,8 @@ private:
     // handed on; then their keys are looked up together.
     static void offerPendingLinks(Job& job);
     static void onTagFound(Job& job, const HtmlTag& tag);
+    // A text of the page (an attribute value, the title) as it reads in the page text.
+    static std::string asInPageText(const Job& job, std::string_view text);
     // A robots meta tag or a canonical link element, for the sitemap rules that are on.
     static void readSitemapTag(Job& job, const HtmlTag& tag);
     // The settings a page is read with: the live ones, copied again only after they changed.

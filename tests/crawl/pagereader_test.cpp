@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 TEST(PageText, LinesJoinedWithCrLfAndEndingAtNul)
 {
     struct Case {
@@ -258,6 +260,79 @@ TEST_F(PageReaderTest, ACanonicalUrlIsHandedOnWhereItStandsAmongTheLinks)
         EXPECT_EQ(admitted,
                   (std::vector<std::string>{"http://site.test/1", "http://site.test/c", "http://site.test/2"}));
     }
+}
+
+TEST_F(PageReaderTest, ABodyWithoutCrYieldsWhatItsPageTextWould)
+{
+    // A body without CRs is parsed as received. Its page text would have a CR before every LF,
+    // as has the same body written with CR LF, which is parsed as its page text: both must yield
+    // the same URLs, title and signals, line breaks in attribute values and titles included.
+    settings.sitemapRules.skipNoindex = true;
+    settings.sitemapRules.skipNoncanonical = true;
+    const char* const pieces[] = {"<a href=\"/p",
+                                  "<a href=\"q",
+                                  "\">",
+                                  "</a>",
+                                  "<title>",
+                                  "</title>",
+                                  "\n",
+                                  "\n",
+                                  " ",
+                                  "x",
+                                  "<link rel=\"canonical\" href=\"/c",
+                                  "<meta name=\"robots\" content=\"no",
+                                  "index\">",
+                                  "\"",
+                                  "=",
+                                  "<",
+                                  ">",
+                                  "/",
+                                  "<!--",
+                                  "-->",
+                                  "<script>",
+                                  "</script>",
+                                  "&amp;"};
+    struct Findings {
+        std::vector<std::string> urls;
+        std::string title;
+        bool noindex = false;
+        std::string canonical;
+    };
+    const auto read = [this](const std::string& body, bool large) {
+        reader.startNewScan();
+        admitted.clear();
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = "http://site.test/d/page";
+        slot.title.clear();
+        slot.pageSignals = {};
+        slot.body = body;
+        if (large)
+            padForTheWorker(slot.body);
+        reader.readPage(slot, false);
+        EXPECT_TRUE(waitUntilRead(slot));
+        return Findings{admitted, slot.title, slot.pageSignals.noindexByMeta, slot.pageSignals.canonicalUrl};
+    };
+    std::mt19937 random(11);
+    int withTitle = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string body;
+        for (int piece = static_cast<int>(random() % 30); piece > 0; --piece)
+            body += pieces[random() % std::size(pieces)];
+        std::string crLf;
+        for (const char c : body)
+            crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        SCOPED_TRACE(body);
+        const bool large = round % 8 == 0;
+        const Findings received = read(body, large);
+        const Findings asPageText = read(crLf, large);
+        ASSERT_EQ(received.urls, asPageText.urls);
+        ASSERT_EQ(received.title, asPageText.title);
+        ASSERT_EQ(received.noindex, asPageText.noindex);
+        ASSERT_EQ(received.canonical, asPageText.canonical);
+        withTitle += received.title.find('\n') != std::string::npos;
+    }
+    EXPECT_GT(withTitle, 5) << "titles with line breaks were tried";
+    EXPECT_EQ(withCrBeforeLf("a\nb\n"), "a\r\nb\r\n");
 }
 
 TEST_F(PageReaderTest, PagesOfManySlotsAreReadInTheOrderHandedOver)
