@@ -22,6 +22,9 @@ AttachmentVerdict attachmentTest(const std::string& headerText)
 {
     AttachmentVerdict verdict;
     verdict.mentionsDisposition = containsNoCase(headerText, "Content-disposition");
+    // A line can name a field only if the whole text does; most replies name neither.
+    if (!verdict.mentionsDisposition && !containsNoCase(headerText, "Content-Description"))
+        return verdict;
     std::string_view rest(headerText);
     while (!rest.empty()) {
         const auto end = rest.find_first_of("\r\n");
