@@ -481,8 +481,9 @@ void CurlClient::markReplyBroken(const std::string& cause)
 void CurlClient::postBodyEndThenRequestDone()
 {
     m_requestDonePosted = true;
-    // Page reading in the body-ended handler may pump the event loop; request done is posted
-    // only after it returned, so it can never overtake the page's links.
+    // Request done follows the body-ended handler at once: that handler hands the page to the
+    // page reader and never waits on the event loop, and a slot whose page is still being read
+    // keeps its row back until the page's links are in. One event a request, not two.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -491,8 +492,7 @@ void CurlClient::postBodyEndThenRequestDone()
             if (alive)
                 m_listener.httpBodyEnd(*this);
             if (alive)
-                QMetaObject::invokeMethod(
-                    this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
+                deliverRequestDone();
         },
         Qt::QueuedConnection);
 }
