@@ -210,20 +210,38 @@ struct PageReader::Job {
     // The links that led to them, each as the part of the page's URL its result depends on, a
     // NUL and the link as written up to its fragment; null with handedOn.
     UrlSet* handedOnLinks = nullptr;
-    CombineBase pageBase; // what of the page's URL its links are resolved against
-    // The worker's links not yet offered, as views into the tokenizer's texts, and the keys of
-    // those that have one, back to back.
-    std::vector<std::string_view> pendingLinks;
-    std::string pendingKeyText;
+    CombineBase pageBase;            // what of the page's URL its links are resolved against
+    PendingLinks* pending = nullptr; // the worker's links not yet offered; null with handedOn
 };
 
-// Where a pending link's key lies in the job's key text; `cached` is false for a link whose
-// result depends on more of the page's URL than a key holds.
+// Where a pending link's key lies in the key text; `cached` is false for a link whose result
+// depends on more of the page's URL than a key holds.
 struct PageReader::LinkKey {
     std::size_t start = 0;
     std::size_t length = 0;
     std::uint64_t hash = 0;
     bool cached = false;
+};
+
+// The worker's links not yet offered, as views into the tokenizer's texts, and the keys of those
+// that have one, back to back. Kept by the reading, so that their memory serves page after page.
+struct PageReader::PendingLinks {
+    std::vector<std::string_view> hrefs;
+    std::vector<LinkKey> keys;
+    std::string keyText;
+
+    // Forgets every link; the memory of a page with very many goes back.
+    void clear()
+    {
+        constexpr std::size_t kKeepLinks = 1 << 14;
+        if (hrefs.capacity() > kKeepLinks) {
+            *this = PendingLinks();
+            return;
+        }
+        hrefs.clear();
+        keys.clear();
+        keyText.clear();
+    }
 };
 
 // A tokenizer and the buffer of its page text, for the pages one thread reads one after another,
@@ -244,6 +262,7 @@ struct PageReader::Reading {
     // "&amp;" is replaced in its own case only.
     std::unique_ptr<UrlSet> handedOnLinks;
     uint64_t handedOnScan = 0;
+    PendingLinks pendingLinks;
 
     // The set for a page of `scan`: emptied when a newer scan begins, none for an older one.
     UrlSet* handedOnIn(uint64_t scan)
@@ -364,15 +383,20 @@ void PageReader::readJob(Job& job, Reading& reading)
     reading.job = &job;
     job.handedOn = reading.handedOnIn(job.scan);
     job.handedOnLinks = job.handedOn ? reading.handedOnLinks.get() : nullptr;
+    job.pending = job.handedOn ? &reading.pendingLinks : nullptr;
+    reading.pendingLinks.clear(); // a page that failed may have left some behind
     if (job.handedOnLinks)
         job.pageBase = combineBaseOf(job.pageUrl);
     // The page text has CR LF line breaks and ends at a NUL. A body without CRs is parsed as
     // received, up to its NUL: the tokenizer reads a bare LF as it reads CR LF, and the texts
     // read from the page get their CRs back. That spares a copy of the page and a scan per line.
-    std::string_view text = std::string_view(slot.body).substr(0, slot.body.find('\0'));
-    job.parsedAsReceived = text.find('\r') == std::string_view::npos;
+    // One scan finds the first CR, or else the first NUL, the string's own at the latest.
+    const char* const start = slot.body.c_str();
+    const char* const stop = strchrnul(start, '\r');
+    std::string_view text(start, static_cast<std::size_t>(stop - start));
+    job.parsedAsReceived = *stop != '\r';
     if (!job.parsedAsReceived) {
-        writePageText(text, reading.pageText);
+        writePageText(slot.body, reading.pageText);
         emptyBuffer(slot.body);
         text = reading.pageText;
     }
@@ -438,8 +462,8 @@ bool PageReader::keepIfInScope(Job& job, std::string url)
 // same goes for a canonical link.
 void PageReader::onLinkFound(Job& job, const HtmlLink& link)
 {
-    if (job.handedOnLinks)
-        job.pendingLinks.push_back(link.href());
+    if (job.pending)
+        job.pending->hrefs.push_back(link.href());
     else
         offerLink(job, link.href(), nullptr);
 }
@@ -447,7 +471,7 @@ void PageReader::onLinkFound(Job& job, const HtmlLink& link)
 void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
 {
     const std::string_view keyText = key && key->cached
-        ? std::string_view(job.pendingKeyText).substr(key->start, key->length)
+        ? std::string_view(job.pending->keyText).substr(key->start, key->length)
         : std::string_view();
     if (!keyText.empty() && job.handedOnLinks->contains(keyText, key->hash))
         return;
@@ -459,12 +483,13 @@ void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
 
 void PageReader::offerPendingLinks(Job& job)
 {
-    const std::vector<std::string_view>& links = job.pendingLinks;
-    if (links.empty())
+    if (!job.pending || job.pending->hrefs.empty())
         return;
-    std::string& text = job.pendingKeyText;
+    const std::vector<std::string_view>& links = job.pending->hrefs;
+    std::vector<LinkKey>& keys = job.pending->keys;
+    std::string& text = job.pending->keyText;
+    keys.assign(links.size(), LinkKey());
     text.clear();
-    std::vector<LinkKey> keys(links.size());
     for (std::size_t i = 0; i < links.size(); ++i) {
         const std::optional<std::string_view> basePart = combineBasePart(job.pageBase, links[i]);
         if (!basePart)
@@ -486,7 +511,7 @@ void PageReader::offerPendingLinks(Job& job)
             set.prefetchText(keys[i + kAhead].hash);
         offerLink(job, links[i], &keys[i]);
     }
-    job.pendingLinks.clear();
+    job.pending->clear();
 }
 
 void PageReader::onTagFound(Job& job, const HtmlTag& tag)

@@ -117,6 +117,7 @@ private:
     // Hands the link on unless its key (a link key and its hash, or null for a link without
     // one) says it was handed on before; notes the key once it is.
     struct LinkKey;
+    struct PendingLinks;
     static void offerLink(Job& job, std::string_view href, const LinkKey* key);
     // The worker's links wait until the page is read, or until something found after them is
     // handed on; then their keys are looked up together.

@@ -332,6 +332,11 @@ TEST_F(PageReaderTest, ABodyWithoutCrYieldsWhatItsPageTextWould)
         withTitle += received.title.find('\n') != std::string::npos;
     }
     EXPECT_GT(withTitle, 5) << "titles with line breaks were tried";
+    // A NUL ends the page, with CRs before it or without.
+    for (const std::string lineBreak : {"\n", "\r\n"}) {
+        const std::string body = "<a href=\"/1\">1</a>" + lineBreak + '\0' + "<a href=\"/2\">2</a>\r\n";
+        EXPECT_EQ(read(body, true).urls, std::vector<std::string>{"http://site.test/1"});
+    }
     EXPECT_EQ(withCrBeforeLf("a\nb\n"), "a\r\nb\r\n");
 }
 
