@@ -175,13 +175,17 @@ mkdir -p "$work/tmp"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
-nginx -c "$work/bench-nginx.conf" -p "$work" &
+# The server side (nginx and the delaying proxies) runs in sessions of its own, as a server on
+# another machine would. With the kernel's automatic scheduling groups, a server in the crawler's
+# session shares its group and competes with each of its threads: that taxed wget2's forty threads
+# far more than our two (wget2's loopback crawl took 4.4 s of CPU there, 3.6 s with nginx apart).
+setsid nginx -c "$work/bench-nginx.conf" -p "$work" &
 pids+=($!)
 for _ in $(seq 50); do curl -fs "$site/s0/p0.html" >/dev/null && break; sleep 0.1; done
 if wants far; then
-  python3 bench/delay_proxy.py "$far_http" "$far_http_backend" "$delay_ms" >/dev/null &
+  setsid python3 bench/delay_proxy.py "$far_http" "$far_http_backend" "$delay_ms" >/dev/null &
   pids+=($!)
-  python3 bench/delay_proxy.py "$far_https" "$far_https_backend" "$delay_ms" >/dev/null &
+  setsid python3 bench/delay_proxy.py "$far_https" "$far_https_backend" "$delay_ms" >/dev/null &
   pids+=($!)
   for _ in $(seq 50); do curl -fsk "https://127.0.0.1:$far_https/s0/p0.html" >/dev/null && break; sleep 0.1; done
 fi
