@@ -505,9 +505,9 @@ void PageReader::offerPendingLinks(Job& job)
     constexpr std::size_t kAhead = 4;
     const UrlSet& set = *job.handedOnLinks;
     for (std::size_t i = 0; i < links.size(); ++i) {
-        if (i + 2 * kAhead < keys.size() && keys[i + 2 * kAhead].cached)
+        if (i + 2 * kAhead < links.size() && keys[i + 2 * kAhead].cached)
             set.prefetchSlot(keys[i + 2 * kAhead].hash);
-        if (i + kAhead < keys.size() && keys[i + kAhead].cached)
+        if (i + kAhead < links.size() && keys[i + kAhead].cached)
             set.prefetchText(keys[i + kAhead].hash);
         offerLink(job, links[i], &keys[i]);
     }

@@ -91,6 +91,8 @@ public:
 
 private:
     struct Job;
+    struct LinkKey;
+    struct PendingLinks;
     // Handing a page over costs the worker's wake-up and the cache misses of a page read on the
     // other core: more than reading a small page takes (a crawl of 300-byte pages of ten links
     // took 11% more CPU with every page handed over). A body below this size is read at once,
@@ -116,8 +118,6 @@ private:
     static void onLinkFound(Job& job, const HtmlLink& link);
     // Hands the link on unless its key (a link key and its hash, or null for a link without
     // one) says it was handed on before; notes the key once it is.
-    struct LinkKey;
-    struct PendingLinks;
     static void offerLink(Job& job, std::string_view href, const LinkKey* key);
     // The worker's links wait until the page is read, or until something found after them is
     // handed on; then their keys are looked up together.

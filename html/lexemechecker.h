@@ -35,7 +35,7 @@ public:
     bool startsLexeme(unsigned char byte) const { return m_startsLexeme[byte]; }
 
 private:
-    // A state packs, for every lexeme, how many of its bytes are matched; state 0 has none
+    // A state is a number for how many bytes of each lexeme are matched; state 0 has none
     // matched. Every tokenizer byte that is not plain text is fed, so feed() is one table look-up
     // instead of a walk over the lexemes.
     static constexpr unsigned kMatchShift = 14;
