@@ -125,6 +125,11 @@ def main():
     goal("Loopback, 40 conns: pages/s, Tarnwick / wget2", paired(lo_t, lo_w, "rate"), "≥ 1.0x", lambda m: m >= 1.0)
     goal("Loopback, 40 conns: CPU per URL, Tarnwick / wget2", paired(lo_t, lo_w, "cpu_us"), "≤ 1.0x",
          lambda m: m <= 1.0)
+    for floor in ("transport only", "transport + tokenizer"):
+        ratios = paired(("loopback", "loopback, 40 conns", floor), lo_w, "cpu_us")
+        if ratios:
+            goals.append((f"Loopback, 40 conns: CPU per URL, Tarnwick's {floor} / wget2's crawl",
+                          spread(ratios, "{:.2f}"), "(a floor)", "-"))
     if lo_t in groups:
         lost = max((r["missing"] or 0) + (r["invented"] or 0) for r in groups[lo_t])
         goals.append(("Loopback, 40 conns: Tarnwick finds every URL, invents none",

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Crawl benchmark, on one nginx on loopback:
 #   crawl    the generated site (bench/gen_site.py) at 10 and 40 connections, Tarnwick and wget2
-#            side by side: pages/s, CPU per URL, peak memory, URLs found against the site's own list
+#            side by side: pages/s, CPU per URL, peak memory, URLs found against the site's own list;
+#            at 40 connections also the floor under the crawl: its transport alone fetching the
+#            site's URLs (bench_transport_floor), and the transport with the tokenizer
 #   far      a site of the same kind 20 ms away (bench/delay_proxy.py holds each byte 10 ms each
 #            way), 40 connections, over HTTP and HTTPS (a self-signed certificate): Tarnwick with
 #            connection reuse, Tarnwick --no-reuse and wget2. 2000 pages (BENCH_FAR_PAGES): at a
@@ -33,6 +35,7 @@ port=${BENCH_PORT:-18089}
 work=${BENCH_DIR:-/tmp/tarnwick-bench}
 crawl=build/release/cli/tarnwick-crawl
 gui=build/release/bench/bench_gui_stall
+floor=build/release/bench/bench_transport_floor
 sections=" ${BENCH_SECTIONS:-crawl far gui list rules} "
 rounds=${BENCH_ROUNDS:-3}
 delay_ms=${BENCH_DELAY_MS:-10}
@@ -53,13 +56,13 @@ if (wants crawl || wants far || wants million) && ! command -v wget2 >/dev/null;
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends wget2
 fi
-if [ ! -x "$crawl" ] || [ ! -x "$gui" ] || [ -n "${BENCH_REBUILD:-}" ]; then
+if [ ! -x "$crawl" ] || [ ! -x "$gui" ] || [ ! -x "$floor" ] || [ -n "${BENCH_REBUILD:-}" ]; then
   launcher=()
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake --preset release "${launcher[@]}" >/dev/null
-  cmake --build --preset release --target tarnwick-crawl bench_gui_stall
+  cmake --build --preset release --target tarnwick-crawl bench_gui_stall bench_transport_floor
 fi
 
 for p in $(seq "$port" "$status_port"); do
@@ -256,6 +259,21 @@ if wants crawl; then
         record loopback "loopback, $c conns" "$label" "$round" "$name" \
           "$(python3 bench/bench_urls.py --show site "$tool" "$work/$name.csv" "$work/expected-urls.txt")"
       done
+    done
+    # What no crawl on this transport can spend less than: the same URLs fetched and nothing done
+    # with the replies, then with every page tokenized as the crawl tokenizes it.
+    for tool in $(turn "$round" transport tokenizer); do
+      name="floor-$tool-$round"
+      if [ "$tool" = transport ]; then
+        timed "$name" "$floor" --connections 40 "$work/expected-urls.txt" >"$work/$name.out"
+        label="transport only"
+      else
+        timed "$name" "$floor" --connections 40 --parse "$work/expected-urls.txt" >"$work/$name.out"
+        label="transport + tokenizer"
+      fi
+      sed 's/^/  /' "$work/$name.out"
+      record loopback "loopback, 40 conns" "$label" "$round" "$name" \
+        "$(sed -nE 's/^([0-9]+) URLs .*/\1/p' "$work/$name.out") - -"
     done
   done
 fi
