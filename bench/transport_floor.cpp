@@ -42,7 +42,8 @@ public:
         m_parser.parseMethod = ParseMethod::All;
         m_parser.titleTextOnly = true;
         m_parser.attributesOnlyOf = {"a", "meta", "link"};
-        m_parser.onLink = [this](HtmlParser&, const HtmlLink& link) { m_hrefBytes += link.attributeValue("href").size(); };
+        m_parser.onLink
+            = [this](HtmlParser&, const HtmlLink& link) { m_hrefBytes += link.attributeValue("href").size(); };
     }
 
     void start()
