@@ -39,6 +39,20 @@ inline bool startsWithNoCase(std::string_view text, std::string_view prefix) noe
 }
 bool containsNoCase(std::string_view text, std::string_view needle);
 
+// The first position at or after `from` of any of the bytes, or npos. It reads each byte once;
+// std::string_view::find_first_of searches its set with memchr once a byte, which costs more
+// than the comparisons on the short sets that URLs are split by.
+template <char... Bytes>
+std::size_t findFirstOf(std::string_view text, std::size_t from = 0) noexcept
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (((ch == Bytes) || ...))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // The text without blanks and control characters (bytes up to 32) at either end.
 std::string_view trimBlanks(std::string_view text);
 // The text without spaces and tabs at either end (header values, settings lines).

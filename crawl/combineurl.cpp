@@ -131,7 +131,7 @@ bool splitBase(std::string_view base, BaseParts& parts)
     parts.scheme = base.substr(0, scheme);
     std::string_view rest = base.substr(scheme + 3);
     rest = rest.substr(0, rest.find('#'));
-    const std::size_t authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+    const std::size_t authorityEnd = std::min(findFirstOf<'/', '?'>(rest), rest.size());
     parts.authority = rest.substr(0, authorityEnd);
     rest.remove_prefix(authorityEnd);
     const std::size_t queryStart = std::min(rest.find('?'), rest.size());
@@ -225,7 +225,7 @@ std::string_view cleanedReference(std::string_view ref, std::string& storage)
 {
     while (!ref.empty() && static_cast<unsigned char>(ref.front()) <= 0x20)
         ref.remove_prefix(1);
-    if (ref.find_first_of("\t\r\n") != std::string_view::npos) {
+    if (findFirstOf<'\t', '\r', '\n'>(ref) != std::string_view::npos) {
         storage.clear();
         storage.reserve(ref.size());
         for (const char ch : ref) {
@@ -234,7 +234,7 @@ std::string_view cleanedReference(std::string_view ref, std::string& storage)
         }
         ref = storage;
     }
-    if (ref.find_first_of("?#") == std::string_view::npos) {
+    if (findFirstOf<'?', '#'>(ref) == std::string_view::npos) {
         while (!ref.empty() && static_cast<unsigned char>(ref.back()) <= 0x20)
             ref.remove_suffix(1);
     }

@@ -1,5 +1,6 @@
 #include "crawl/linkscope.h"
 
+#include "base/asciitext.h"
 #include "crawl/combineurl.h"
 #include "crawl/crawldata.h"
 #include "crawl/urisplit.h"
@@ -54,7 +55,7 @@ bool hostReadsAlike(std::string_view url)
         if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
             return false;
     }
-    const std::size_t end = std::min(url.find_first_of("/?#", colon + 3), url.size());
+    const std::size_t end = std::min(findFirstOf<'/', '?', '#'>(url, colon + 3), url.size());
     return url.substr(0, end).find('\\') == std::string_view::npos;
 }
 

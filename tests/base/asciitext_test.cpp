@@ -103,3 +103,16 @@ TEST(AsciiText, Trimming)
     EXPECT_EQ(trimSpacesAndTabs("\t text/html ; x \t"), "text/html ; x");
     EXPECT_EQ(trimSpacesAndTabs("\r\nx\r"), "\r\nx\r") << "only spaces and tabs";
 }
+
+TEST(AsciiText, FindFirstOfAgreesWithTheStandardSearch)
+{
+    using namespace std::string_view_literals;
+    const std::string_view texts[]
+        = {""sv, "http://host/path?q#f"sv, "host?q/x"sv, "#only"sv, "none at all"sv, "a\0/b"sv};
+    for (const std::string_view text : texts) {
+        for (std::size_t from = 0; from <= text.size() + 1; ++from)
+            EXPECT_EQ((findFirstOf<'/', '?', '#'>(text, from)), text.find_first_of("/?#", from))
+                << "in \"" << text << "\" from " << from;
+    }
+    EXPECT_EQ((findFirstOf<'\0'>("a\0b"sv)), 1u) << "a NUL is a byte like any other";
+}
