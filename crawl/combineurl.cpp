@@ -20,15 +20,13 @@ struct CurlUrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
-bool isPathUnsafe(unsigned char c)
-{
+// Function objects rather than functions, so that the encoders taking them test each byte
+// inline instead of through a pointer.
+constexpr auto isPathUnsafe = [](unsigned char c) {
     return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
-}
+};
 
-bool isControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F;
-}
+constexpr auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
 
 bool isAlpha(unsigned char c)
 {
