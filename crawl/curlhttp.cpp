@@ -17,7 +17,7 @@ std::string_view originPart(std::string_view url)
     const auto sep = url.find("://");
     if (sep == std::string_view::npos)
         return {};
-    return url.substr(0, std::min(url.find_first_of("/?#", sep + 3), url.size()));
+    return url.substr(0, std::min(findFirstOf<'/', '?', '#'>(url, sep + 3), url.size()));
 }
 
 UrlOrigin urlOrigin(std::string_view url)

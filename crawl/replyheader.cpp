@@ -1,5 +1,6 @@
 #include "crawl/replyheader.h"
 
+#include "base/asciitext.h"
 #include "crawl/urllists.h"
 
 #include <string_view>
@@ -27,7 +28,7 @@ AttachmentVerdict attachmentTest(const std::string& headerText)
         return verdict;
     std::string_view rest(headerText);
     while (!rest.empty()) {
-        const auto end = rest.find_first_of("\r\n");
+        const auto end = findFirstOf<'\r', '\n'>(rest);
         const std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if ((containsNoCase(line, "Content-Description") && containsNoCase(line, "File Transfer"))

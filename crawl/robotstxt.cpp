@@ -118,7 +118,7 @@ std::string robotsPathOf(std::string_view url)
 {
     const auto separator = url.find("://");
     const std::size_t from = separator == std::string_view::npos ? 0 : separator + 3;
-    auto start = url.find_first_of("/?#", from);
+    auto start = findFirstOf<'/', '?', '#'>(url, from);
     std::string_view rest = start == std::string_view::npos ? std::string_view() : url.substr(start);
     const auto hash = rest.find('#');
     if (hash != std::string_view::npos)

@@ -1,5 +1,7 @@
 #include "crawl/urisplit.h"
 
+#include "base/asciitext.h"
+
 #include <algorithm>
 
 namespace {
@@ -27,7 +29,7 @@ UriParts splitUri(const std::string& url)
     const std::string rest = text.substr(separator + 3);
 
     // The authority also ends at "?" or "#": "http://host?q" names the host "host", not "host?q".
-    const auto authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    const auto authorityEnd = std::min(findFirstOf<'/', '?', '#'>(rest), rest.size());
     std::string authority = rest.substr(0, authorityEnd);
     std::string remainder = rest.substr(authorityEnd);
     if (!remainder.empty() && remainder.front() == '/')
@@ -94,7 +96,7 @@ std::string_view uriAuthority(std::string_view url)
     if (separator == std::string_view::npos)
         return {};
     std::string_view authority = url.substr(separator + 3);
-    authority = authority.substr(0, std::min(authority.find_first_of("/?#\\"), authority.size()));
+    authority = authority.substr(0, std::min(findFirstOf<'/', '?', '#', '\\'>(authority), authority.size()));
     const auto at = authority.rfind('@');
     if (at != std::string_view::npos)
         authority.remove_prefix(at + 1);

@@ -39,7 +39,7 @@ std::size_t authorityEnd(std::string_view url)
     const auto separator = url.find("://");
     if (separator == std::string_view::npos)
         return 0;
-    const auto end = url.find_first_of("/?#", separator + 3);
+    const auto end = findFirstOf<'/', '?', '#'>(url, separator + 3);
     return end == std::string_view::npos ? url.size() : end;
 }
 

@@ -264,8 +264,8 @@ std::optional<std::string> sitemapBaseUrl(std::string_view text)
     if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https"))
         return std::nullopt;
     const std::string_view rest = url.substr(separator + 3);
-    const std::string_view host = rest.substr(0, std::min(rest.find_first_of("/:"), rest.size()));
-    if (host.empty() || url.find_first_of("?# \t") != std::string_view::npos)
+    const std::string_view host = rest.substr(0, std::min(findFirstOf<'/', ':'>(rest), rest.size()));
+    if (host.empty() || findFirstOf<'?', '#', ' ', '\t'>(url) != std::string_view::npos)
         return std::nullopt;
     std::string base(url);
     if (base.back() != '/')
