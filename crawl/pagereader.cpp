@@ -14,13 +14,16 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace {
 
 // Every occurrence of `from` (ignoring case) replaced by `to`, left to right, never rescanning
-// replaced text.
-std::string replaceNoCase(const std::string& text, std::string_view from, std::string_view to)
+// replaced text. Most titles hold none of the texts replaced, and keep their memory.
+void replaceNoCase(std::string& text, std::string_view from, std::string_view to)
 {
+    if (!containsNoCase(text, from))
+        return;
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -31,7 +34,7 @@ std::string replaceNoCase(const std::string& text, std::string_view from, std::s
             out += text[i++];
         }
     }
-    return out;
+    text = std::move(out);
 }
 
 std::string replaceExact(const std::string& text, std::string_view from, std::string_view to)
@@ -176,12 +179,13 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     if (charset != std::string_view::npos)
         codePage = lookupCodePage(contentType.substr(charset + 8));
     std::string title = codePage != 0 ? codePageToUtf8(innerText, codePage) : innerText;
-    title = decodeReferencesCp1252(title);
-    title = replaceNoCase(title, "&amp;", "&");
-    title = replaceNoCase(title, "&apos;", "'");
-    title = replaceNoCase(title, "&quot;", "\"");
-    title = replaceNoCase(title, "&gt;", ">");
-    title = replaceNoCase(title, "&lt;", "<");
+    if (title.find('&') != std::string::npos)
+        title = decodeReferencesCp1252(title);
+    replaceNoCase(title, "&amp;", "&");
+    replaceNoCase(title, "&apos;", "'");
+    replaceNoCase(title, "&quot;", "\"");
+    replaceNoCase(title, "&gt;", ">");
+    replaceNoCase(title, "&lt;", "<");
     // A NUL, sent raw or as "&#0;", would end the title early in every file it is written to.
     std::erase(title, '\0');
     return title;
