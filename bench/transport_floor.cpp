@@ -10,6 +10,7 @@
 #include "base/textlines.h"
 #include "bench/stallprobe.h"
 #include "crawl/curlclient.h"
+#include "crawl/pagereader.h"
 #include "crawl/retiredclients.h"
 #include "crawl/sitemappage.h"
 #include "html/htmlparser.h"
@@ -39,11 +40,8 @@ public:
         , m_slots(static_cast<std::size_t>(connections))
         , m_parse(parse)
     {
-        m_parser.parseMethod = ParseMethod::All;
-        m_parser.titleTextOnly = true;
-        m_parser.attributesOnlyOf = {"a", "meta", "link"};
-        m_parser.onLink
-            = [this](HtmlParser&, const HtmlLink& link) { m_hrefBytes += link.attributeValue("href").size(); };
+        setUpForCrawl(m_parser);
+        m_parser.onLink = [this](HtmlParser&, const HtmlLink& link) { m_hrefBytes += link.href().size(); };
     }
 
     void start()
@@ -55,6 +53,7 @@ public:
     std::size_t done() const { return m_done; }
     std::size_t pages() const { return m_pages; }
     std::size_t pageBytes() const { return m_pageBytes; }
+    std::size_t hrefBytes() const { return m_hrefBytes; }
     double parseSeconds() const { return m_parseSeconds; }
 
     void httpStateChanged(HttpClient&) override {}
@@ -165,7 +164,8 @@ int main(int argc, char* argv[])
                 static_cast<double>(fetcher.done()) / seconds, cpu.user + cpu.system, (cpu.user + cpu.system) * perUrl,
                 cpu.user, cpu.system);
     if (parse)
-        std::printf("; tokenizer %.2f s of it", fetcher.parseSeconds());
+        std::printf("; tokenizer %.2f s of it, %.1f MB of link targets", fetcher.parseSeconds(),
+                    static_cast<double>(fetcher.hrefBytes()) / 1e6);
     std::printf("\n");
     return 0;
 }

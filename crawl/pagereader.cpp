@@ -116,6 +116,15 @@ std::string withCrBeforeLf(std::string_view text)
     return out;
 }
 
+void setUpForCrawl(HtmlParser& parser)
+{
+    parser.parseMethod = ParseMethod::All;
+    // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
+    parser.titleTextOnly = true;
+    // Links read their target; the sitemap rules read robots meta tags and canonical links.
+    parser.attributesOnlyOf = {"a", "meta", "link"};
+}
+
 std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings)
 {
@@ -298,11 +307,7 @@ std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHande
         reading->handedOnLinks = std::make_unique<UrlSet>(UrlSet::LetterCase::Matters);
     }
     HtmlParser& parser = reading->parser;
-    parser.parseMethod = ParseMethod::All;
-    // The title is the only text a crawl keeps; copying every paragraph cost 6% of its CPU.
-    parser.titleTextOnly = true;
-    // Links read their target; the sitemap rules read robots meta tags and canonical links.
-    parser.attributesOnlyOf = {"a", "meta", "link"};
+    setUpForCrawl(parser);
     Reading* current = reading.get();
     parser.onLink = [current](HtmlParser&, const HtmlLink& link) { onLinkFound(*current->job, link); };
     parser.onTag = [current](HtmlParser&, const HtmlTag& tag) { onTagFound(*current->job, tag); };

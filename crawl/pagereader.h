@@ -43,6 +43,10 @@ void writePageText(std::string_view body, std::string& text);
 // A text read from a body without CRs, as its page text holds it: every LF preceded by a CR.
 std::string withCrBeforeLf(std::string_view text);
 
+// Sets a tokenizer up as the crawl reads pages with it (the handlers aside): every tag, the
+// title's text and no other, and attributes of the few tags the crawl asks for any.
+void setUpForCrawl(HtmlParser& parser);
+
 // The URL a link found on the page at `pageUrl` is offered as: resolved against the page, cut
 // at "#", every "&amp;" turned into "&", then dropped (nullopt) when longer than the length
 // limit or containing an exclusion (ignoring case), each only while switched on in `settings`.
