@@ -180,6 +180,7 @@ void HtmlParser::parseDocument(std::string_view text)
                 if (!m_textRun.empty() && textWanted()) {
                     emitTextRun(m_openTop, static_cast<int>(i + 1 - m_textRun.size()));
                 }
+                i = takeTagStart(s, i, n);
             }
             break;
         case '>':
@@ -208,6 +209,29 @@ void HtmlParser::parseDocument(std::string_view text)
     m_tagText.clear();
     m_textRun.clear();
     fillTitleAndMeta();
+}
+
+// Most tags begin "<name" or "</name": the byte after the '<' (and after a '/' there) is read
+// here as the byte-by-byte path reads it, which saves a pass of the scanner's loop per byte.
+// No lexeme completes on either byte, so feeding them needs no look at the match. Returns the
+// index of the last byte taken.
+std::size_t HtmlParser::takeTagStart(const char* s, std::size_t i, std::size_t n)
+{
+    if (!m_copyPlainRuns)
+        return i;
+    std::size_t next = i + 1;
+    const bool closing = next + 1 < n && s[next] == '/';
+    if (closing)
+        ++next;
+    if (next >= n || s[next] == '<' || s[next] == '>' || s[next] == '/')
+        return i;
+    if (closing) {
+        m_lexemes.feed('/');
+        m_inClosingTag = true;
+    }
+    m_lexemes.feed(foldLower(static_cast<unsigned char>(s[next])));
+    m_tagText.push_back(s[next]);
+    return next;
 }
 
 // A closing tag ends the open element only when it names the innermost one; "</a>" ends the

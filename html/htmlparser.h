@@ -148,6 +148,8 @@ private:
 
     // Makes a text object from the text run read so far; `position` is its first character's.
     void emitTextRun(HtmlTag* enclosing, int position);
+    // Takes the '/' and the name's first byte of a tag whose '<' was just read; see the definition.
+    std::size_t takeTagStart(const char* s, std::size_t i, std::size_t n);
     void finishClosingTag(std::size_t gtIndex);
     void finishOpeningTag(std::string_view text, std::size_t gtIndex);
     // Builds, registers and reports one tag from the text between '<' and '>'; null when that

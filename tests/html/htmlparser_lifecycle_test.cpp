@@ -259,6 +259,10 @@ TEST(HtmlParserRobustness, RunCopyingMatchesByteAtATime)
     std::vector<std::string> inputs = {
         "<!DOCTYPE html><title>A<b>B</b></title><script>a<b</script><!-- x --><a href=1>t</a><p a=\"1\"b=2>",
         "<!-- x ---><a href=z>--><ScRiPt>-->-<</SCRIPT><a/b/>/c",
+        // Tag starts: a first letter 's' or 'S' may open a script, and a tag may end the text.
+        "<Script>x</sCRIPT><STYLE>y</style><<a></ A></Sub><b\n>--<i/></i",
+        "t</",
+        "t<a",
     };
     for (int n = 0; n < 300; ++n) {
         std::string s;
