@@ -92,7 +92,9 @@ int32_t HttpExchange::appendRow(const HttpClient& client, const ConnectionSlot& 
     row.url = client.url();
     row.title = slot.title;
     row.contentType = client.contentType();
-    const StatusLine fromHeader = statusFromHeader(client.receivedHeader());
+    // The header's first line is read again only when the client kept no status or reason.
+    const bool statusKept = client.statusCode() != 0 && !client.reasonPhrase().empty();
+    const StatusLine fromHeader = statusKept ? StatusLine{} : statusFromHeader(client.receivedHeader());
     row.status = client.statusCode() != 0 ? client.statusCode() : fromHeader.status;
     if (!slot.stopped)
         row.reason = !client.reasonPhrase().empty() ? client.reasonPhrase() : fromHeader.reason;
