@@ -188,13 +188,15 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     if (charset != std::string_view::npos)
         codePage = lookupCodePage(contentType.substr(charset + 8));
     std::string title = codePage != 0 ? codePageToUtf8(innerText, codePage) : innerText;
-    if (title.find('&') != std::string::npos)
+    // Every reference and every text replaced below begins with '&'; most titles hold none.
+    if (title.find('&') != std::string::npos) {
         title = decodeReferencesCp1252(title);
-    replaceNoCase(title, "&amp;", "&");
-    replaceNoCase(title, "&apos;", "'");
-    replaceNoCase(title, "&quot;", "\"");
-    replaceNoCase(title, "&gt;", ">");
-    replaceNoCase(title, "&lt;", "<");
+        replaceNoCase(title, "&amp;", "&");
+        replaceNoCase(title, "&apos;", "'");
+        replaceNoCase(title, "&quot;", "\"");
+        replaceNoCase(title, "&gt;", ">");
+        replaceNoCase(title, "&lt;", "<");
+    }
     // A NUL, sent raw or as "&#0;", would end the title early in every file it is written to.
     std::erase(title, '\0');
     return title;
