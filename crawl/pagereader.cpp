@@ -225,6 +225,9 @@ struct PageReader::Job {
     // The links that led to them, each as the part of the page's URL its result depends on, a
     // NUL and the link as written up to its fragment; null with handedOn.
     UrlSet* handedOnLinks = nullptr;
+    // The links, keyed alike, that led nowhere with this page's settings and scope; null with
+    // handedOn.
+    UrlSet* droppedLinks = nullptr;
     CombineBase pageBase;            // what of the page's URL its links are resolved against
     PendingLinks* pending = nullptr; // the worker's links not yet offered; null with handedOn
 };
@@ -277,6 +280,14 @@ struct PageReader::Reading {
     // "&amp;" is replaced in its own case only.
     std::unique_ptr<UrlSet> handedOnLinks;
     uint64_t handedOnScan = 0;
+    // The links that led nowhere: to no URL, to one filtered out or out of the scan's scope. On
+    // many sites these are a third of the links a page has not seen before (mail addresses,
+    // scripts, other hosts), and each would be resolved again on every page. Unlike a URL
+    // handed on, a link dropped depends on the filters and the scope as well, so the set holds
+    // only while those stay what they were.
+    std::unique_ptr<UrlSet> droppedLinks;
+    std::shared_ptr<const ProjectSettings> droppedWith;
+    bool droppedStayingInPath = false;
     PendingLinks pendingLinks;
 
     // The set for a page of `scan`: emptied when a newer scan begins, none for an older one.
@@ -287,9 +298,23 @@ struct PageReader::Reading {
         if (scan > handedOnScan) {
             handedOn->clear();
             handedOnLinks->clear();
+            droppedLinks->clear();
             handedOnScan = scan;
         }
         return handedOn.get();
+    }
+
+    // The set of dropped links for a page read with `settings` and `stayInPath`: emptied when
+    // either differs from the last page's. The settings are held, so that a later copy cannot
+    // take the place of these unnoticed.
+    UrlSet* droppedLinksWith(const std::shared_ptr<const ProjectSettings>& settings, bool stayInPath)
+    {
+        if (settings != droppedWith || stayInPath != droppedStayingInPath) {
+            droppedLinks->clear();
+            droppedWith = settings;
+            droppedStayingInPath = stayInPath;
+        }
+        return droppedLinks.get();
     }
 };
 
@@ -307,6 +332,7 @@ std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHande
     if (remembersHandedOn) {
         reading->handedOn = std::make_unique<UrlSet>();
         reading->handedOnLinks = std::make_unique<UrlSet>(UrlSet::LetterCase::Matters);
+        reading->droppedLinks = std::make_unique<UrlSet>(UrlSet::LetterCase::Matters);
     }
     HtmlParser& parser = reading->parser;
     setUpForCrawl(parser);
@@ -394,6 +420,7 @@ void PageReader::readJob(Job& job, Reading& reading)
     reading.job = &job;
     job.handedOn = reading.handedOnIn(job.scan);
     job.handedOnLinks = job.handedOn ? reading.handedOnLinks.get() : nullptr;
+    job.droppedLinks = job.handedOn ? reading.droppedLinksWith(job.settings, job.stayInPath) : nullptr;
     job.pending = job.handedOn ? &reading.pendingLinks : nullptr;
     reading.pendingLinks.clear(); // a page that failed may have left some behind
     if (job.handedOnLinks)
@@ -484,12 +511,14 @@ void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
     const std::string_view keyText = key && key->cached
         ? std::string_view(job.pending->keyText).substr(key->start, key->length)
         : std::string_view();
-    if (!keyText.empty() && job.handedOnLinks->contains(keyText, key->hash))
+    if (!keyText.empty()
+        && (job.handedOnLinks->contains(keyText, key->hash) || job.droppedLinks->contains(keyText, key->hash)))
         return;
     std::optional<std::string> url = filterLink(job.pageUrl, href, *job.settings);
     // Noted only once its URL is among the findings or was handed on before.
-    if (url && keepIfInScope(job, std::move(*url)) && !keyText.empty())
-        job.handedOnLinks->add(keyText, key->hash);
+    const bool handedOn = url && keepIfInScope(job, std::move(*url));
+    if (!keyText.empty())
+        (handedOn ? job.handedOnLinks : job.droppedLinks)->add(keyText, key->hash);
 }
 
 void PageReader::offerPendingLinks(Job& job)

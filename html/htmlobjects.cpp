@@ -188,11 +188,12 @@ HtmlTag& HtmlParser::makeTagObject(std::string_view name, std::string_view sourc
 
 bool HtmlParser::readsAttributesOf(std::string_view name) const
 {
-    if (equalsNoCase(name, "!DOCTYPE"))
+    // Asked for every tag: the wanted names come first, since they turn most tags away.
+    if (!attributesOnlyOf.empty()
+        && std::none_of(attributesOnlyOf.begin(), attributesOnlyOf.end(),
+                        [name](const std::string& wanted) { return equalsNoCase(name, wanted); }))
         return false;
-    return attributesOnlyOf.empty()
-        || std::any_of(attributesOnlyOf.begin(), attributesOnlyOf.end(),
-                       [name](const std::string& wanted) { return equalsNoCase(name, wanted); });
+    return !equalsNoCase(name, "!DOCTYPE");
 }
 
 const char* HtmlParser::storeText(std::string_view first, std::string_view second)

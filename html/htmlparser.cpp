@@ -7,6 +7,7 @@
 #include "base/freedmemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -49,6 +50,40 @@ std::size_t endOfPlainRun(const char* s, std::size_t i, std::size_t n, const std
     while (i < n && plain[static_cast<unsigned char>(s[i])])
         ++i;
     return i;
+}
+
+// True when the text holds a tab, a CR or an LF, which a tag's source leaves out. Nearly every
+// tag holds none, and its whole text is looked at; SSE2 looks at sixteen bytes at a time.
+bool hasTabOrLineBreak(std::string_view text)
+{
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const auto holdsBreak = [](__m128i v) {
+        const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+        const __m128i feeds = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        const __m128i returns = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(tabs, feeds), returns)) != 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+        if (holdsBreak(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))))
+            return true;
+    }
+    if (i == n)
+        return false;
+    // Most tags are shorter than sixteen bytes: the rest takes the same test, padded with blanks.
+    alignas(16) char rest[16];
+    std::memset(rest, ' ', sizeof rest);
+    std::memcpy(rest, s + i, n - i);
+    return holdsBreak(_mm_load_si128(reinterpret_cast<const __m128i*>(rest)));
+#else
+    for (; i < n; ++i) {
+        if (s[i] == '\t' || s[i] == '\r' || s[i] == '\n')
+            return true;
+    }
+    return false;
+#endif
 }
 
 // Elements that never enclose anything, so they are not pushed on the open-element stack.
@@ -301,9 +336,7 @@ HtmlTag* HtmlParser::buildTag(std::string_view tagText, HtmlTag* enclosing, int 
     }
 
     std::string_view source = tagText;
-    const bool hasBreaks
-        = std::any_of(tagText.begin(), tagText.end(), [](char ch) { return ch == '\t' || ch == '\r' || ch == '\n'; });
-    if (hasBreaks) {
+    if (hasTabOrLineBreak(tagText)) {
         m_sourceScratch.clear();
         for (char ch : tagText) {
             if (ch != '\t' && ch != '\r' && ch != '\n')

@@ -377,6 +377,55 @@ TEST_F(PageReaderTest, OnlyLinksInTheScanScopeAreHandedOn)
     EXPECT_EQ(admitted, (std::vector<std::string>{"http://site.test/out/b", "http://www.site.test/in/d"}));
 }
 
+TEST_F(PageReaderTest, ALinkDroppedStaysDroppedOnlyWhileTheFiltersAndScopeDo)
+{
+    // The worker remembers the links that led nowhere; once the filters or the scope change,
+    // the same link must be weighed again.
+    struct Case {
+        const char* name;
+        const char* link;
+        std::function<void(ProjectSettings&)> narrow;
+        bool stayInPath;
+        const char* admittedOnceWidened;
+    } const cases[] = {
+        {"stay in path", "/out/b", [](ProjectSettings&) {}, true, "http://site.test/out/b"},
+        {"exclusion", "secret.html",
+         [](ProjectSettings& s) {
+             s.exclusionsOn = true;
+             s.exclusions = {"SECRET"};
+         },
+         false, "http://site.test/in/secret.html"},
+        {"length limit", "a-rather-long-name.html",
+         [](ProjectSettings& s) {
+             s.maxLengthOn = true;
+             s.maxLength = 30;
+         },
+         false, "http://site.test/in/a-rather-long-name.html"},
+    };
+    data.startPrefix = "http://site.test/in/";
+    const auto read = [this](const std::string& link, bool stayInPath) {
+        ConnectionSlot& slot = data.slot(kSlot);
+        slot.url = "http://site.test/in/page";
+        slot.body = "<a href=\"" + link + "\">x</a><a href=\"mailto:me@site.test\">m</a>";
+        padForTheWorker(slot.body);
+        reader.readPage(slot, stayInPath);
+        return waitUntilRead(slot);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = ProjectSettings();
+        c.narrow(settings);
+        reader.startNewScan();
+        admitted.clear();
+        ASSERT_TRUE(read(c.link, c.stayInPath));
+        ASSERT_TRUE(read(c.link, c.stayInPath));
+        EXPECT_TRUE(admitted.empty()) << "dropped on both pages";
+        settings = ProjectSettings();
+        ASSERT_TRUE(read(c.link, false));
+        EXPECT_EQ(admitted, std::vector<std::string>{c.admittedOnceWidened});
+    }
+}
+
 TEST_F(PageReaderTest, LinksOfAPageWhoseScanEndedAreDropped)
 {
     struct Case {

@@ -116,6 +116,28 @@ TEST(HtmlParserEvents, Attributes)
     }
 }
 
+TEST(HtmlParserEvents, TagSourceDropsTabsAndLineBreaksWhereverTheyStand)
+{
+    // Tags shorter and longer than the sixteen bytes looked at together, a break in every place.
+    for (const std::size_t length : {1, 14, 15, 16, 30, 31, 47}) {
+        const std::string plain = "p " + std::string(length, 'x');
+        HtmlParser parser;
+        parser.parseDocument("<" + plain + ">");
+        ASSERT_EQ(parser.allTags().size(), 1u);
+        EXPECT_EQ(parser.allTags()[0]->source(), plain);
+        for (std::size_t at = 1; at <= plain.size(); ++at) {
+            for (const char lineBreak : {'\t', '\r', '\n'}) {
+                std::string tag = plain;
+                tag.insert(at, 1, lineBreak);
+                SCOPED_TRACE(tag);
+                parser.parseDocument("<" + tag + ">");
+                ASSERT_EQ(parser.allTags().size(), 1u);
+                EXPECT_EQ(parser.allTags()[0]->source(), plain);
+            }
+        }
+    }
+}
+
 TEST(HtmlParserEvents, AttributeDetails)
 {
     HtmlParser parser;
