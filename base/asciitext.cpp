@@ -76,6 +76,13 @@ std::uint64_t loadWord(const char* bytes, std::size_t count = 8)
     return word;
 }
 
+// Whether two words of text are equal ignoring case. Texts compared mostly share their bytes
+// as written (a URL's scheme, host and path), and equal words need no folding.
+bool equalWordsNoCase(std::uint64_t a, std::uint64_t b)
+{
+    return a == b || foldWord(a) == foldWord(b);
+}
+
 // Compares folded words as texts: the lowest differing byte decides (little-endian loads).
 int compareWords(std::uint64_t a, std::uint64_t b)
 {
@@ -94,11 +101,11 @@ bool equalsNoCaseWords(std::string_view a, std::string_view b) noexcept
         return false;
     std::size_t i = 0;
     for (; i + 8 <= a.size(); i += 8) {
-        if (foldWord(loadWord(a.data() + i)) != foldWord(loadWord(b.data() + i)))
+        if (!equalWordsNoCase(loadWord(a.data() + i), loadWord(b.data() + i)))
             return false;
     }
     const std::size_t rest = a.size() - i;
-    return rest == 0 || foldWord(loadWord(a.data() + i, rest)) == foldWord(loadWord(b.data() + i, rest));
+    return rest == 0 || equalWordsNoCase(loadWord(a.data() + i, rest), loadWord(b.data() + i, rest));
 }
 
 bool CaseLess::operator()(std::string_view a, std::string_view b) const noexcept
@@ -106,7 +113,11 @@ bool CaseLess::operator()(std::string_view a, std::string_view b) const noexcept
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (const int order = compareWords(foldWord(loadWord(a.data() + i)), foldWord(loadWord(b.data() + i))))
+        const std::uint64_t wordA = loadWord(a.data() + i);
+        const std::uint64_t wordB = loadWord(b.data() + i);
+        if (wordA == wordB)
+            continue;
+        if (const int order = compareWords(foldWord(wordA), foldWord(wordB)))
             return order < 0;
     }
     if (i < n) {
