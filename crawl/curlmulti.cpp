@@ -230,10 +230,13 @@ void CurlMulti::onSocketsReady()
 int CurlMulti::timerCallback(CURLM*, long timeoutMs, void* userp)
 {
     auto* self = static_cast<CurlMulti*>(userp);
+    QTimer& timer = self->m_timeoutTimer;
     if (timeoutMs < 0)
-        self->m_timeoutTimer.stop();
-    else
-        self->m_timeoutTimer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+        timer.stop();
+    else if (timeoutMs != 0 || !timer.isActive() || timer.interval() != 0)
+        timer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    // else the timer is due already: every request added asks for "now", and most find the last
+    // one's still waiting; starting it again cost the event loop a timer taken out and put back.
     return 0;
 }
 
