@@ -517,8 +517,12 @@ void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
     std::optional<std::string> url = filterLink(job.pageUrl, href, *job.settings);
     // Noted only once its URL is among the findings or was handed on before.
     const bool handedOn = url && keepIfInScope(job, std::move(*url));
-    if (!keyText.empty())
-        (handedOn ? job.handedOnLinks : job.droppedLinks)->add(keyText, key->hash);
+    if (keyText.empty())
+        return;
+    if (handedOn)
+        job.handedOnLinks->add(keyText, key->hash);
+    else if (job.droppedLinks->size() < kMaxDroppedLinks)
+        job.droppedLinks->add(keyText, key->hash);
 }
 
 void PageReader::offerPendingLinks(Job& job)

@@ -104,6 +104,10 @@ private:
     static constexpr std::size_t kReadInPlaceBytes = 8192;
     // A body this large is freed on the worker and its memory handed back to the system.
     static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
+    // The links that led nowhere are remembered up to this many: unlike those handed on, they
+    // grow with no URL of the scan, and a site of countless outside links would otherwise keep
+    // them all (some 40 MB at this bound).
+    static constexpr std::size_t kMaxDroppedLinks = std::size_t{1} << 19;
 
     struct Reading;
     // The worker's reading remembers the URLs it has handed on.
