@@ -9,6 +9,7 @@
 // Usage: bench_page_reader [--connections N] [--rounds R] SITE_DIR LIST_FILE
 //   SITE_DIR   the folder the list's URLs are served from (their paths, without the query)
 //   LIST_FILE  one URL a line; those that name no file of SITE_DIR ending in ".html" are skipped
+#include "bench/stallprobe.h"
 #include "crawl/crawldata.h"
 #include "crawl/linkscope.h"
 #include "crawl/pagereader.h"
@@ -17,10 +18,7 @@
 
 #include <QCoreApplication>
 
-#include <sys/resource.h>
-
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,22 +26,6 @@
 #include <vector>
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds
-        = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 struct Page {
     std::string url;
@@ -82,7 +64,7 @@ public:
         : m_pages(pages)
         , m_connections(connections)
     {
-        m_reader.setPageReadHandler([this](int slotNumber) { feed(slotNumber); });
+        m_reader.setPageReadHandler([this](int slotNumber) { pageRead(slotNumber); });
     }
 
     void run(const std::string& startUrl)
@@ -96,7 +78,7 @@ public:
         m_next = 0;
         m_read = 0;
         for (int slot = 1; slot <= m_connections; ++slot)
-            feed(slot);
+            pageRead(slot);
         if (m_read < m_pages.size())
             QCoreApplication::exec();
     }
@@ -104,6 +86,22 @@ public:
     std::size_t queued() const { return m_data.queue.size(); }
 
 private:
+    // A small page is read, and this called, before readPage returns: the slots that are free
+    // are fed from one loop, so that a run of small pages does not nest a call per page.
+    void pageRead(int slotNumber)
+    {
+        m_free.push_back(slotNumber);
+        if (m_feeding)
+            return;
+        m_feeding = true;
+        while (!m_free.empty()) {
+            const int free = m_free.back();
+            m_free.pop_back();
+            feed(free);
+        }
+        m_feeding = false;
+    }
+
     void feed(int slotNumber)
     {
         ConnectionSlot& slot = m_data.slot(slotNumber);
@@ -128,6 +126,8 @@ private:
     PageReader m_reader{m_data, m_settings, [this](std::string url) { queueIfNew(m_data, url); }};
     std::size_t m_next = 0;
     std::size_t m_read = 0;
+    std::vector<int> m_free;
+    bool m_feeding = false;
 };
 
 } // namespace
@@ -159,10 +159,11 @@ int main(int argc, char* argv[])
     }
     PageFeed feed(pages, connections);
     for (int round = 1; round <= rounds; ++round) {
-        const double cpuBefore = processCpuSeconds();
+        const CpuTimes cpuBefore = CpuTimes::now();
         const double mainBefore = threadCpuSeconds();
         feed.run(pages.front().url);
-        const double cpu = processCpuSeconds() - cpuBefore;
+        const CpuTimes used = CpuTimes::now() - cpuBefore;
+        const double cpu = used.user + used.system;
         const double mainCpu = threadCpuSeconds() - mainBefore;
         const double perPage = 1e6 / static_cast<double>(pages.size());
         std::printf("round %d: %zu pages, %zu URLs queued; CPU %.3f s = %.2f us/page (main thread %.2f, "

@@ -1,5 +1,5 @@
-// What the two stall benchmarks share: a 10 ms timer that records how late the event loop let
-// it tick, and the process's CPU clock.
+// What the benchmarks share: a 10 ms timer that records how late the event loop let it tick,
+// the process's CPU clock and the calling thread's.
 #pragma once
 
 #include <QElapsedTimer>
@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <ctime>
 
 class StallProbe {
 public:
@@ -52,3 +53,11 @@ struct CpuTimes {
     }
     CpuTimes operator-(const CpuTimes& before) const { return {user - before.user, system - before.system}; }
 };
+
+// The CPU time the calling thread has used, in seconds.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
