@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::string asciiLower(std::string_view text)
 {
     std::string out(text);
@@ -13,19 +17,45 @@ std::string asciiLower(std::string_view text)
     return out;
 }
 
-// Headers are searched for several names per reply; a plain loop over the first byte in its
-// two cases, then a word-wise comparison, is several times faster than folding every byte.
+// Headers are searched for several names per reply. A place is worth a full comparison only
+// where both the needle's first and last bytes stand (in either case); SSE2 looks for such
+// places sixteen at a time, then the rest goes byte by byte.
 bool containsNoCase(std::string_view text, std::string_view needle)
 {
     if (needle.empty())
         return true;
     if (needle.size() > text.size())
         return false;
-    const char lower = foldLower(needle.front());
-    const char upper = foldUpper(needle.front());
-    const std::size_t starts = text.size() - needle.size() + 1;
-    for (std::size_t i = 0; i < starts; ++i) {
-        if ((text[i] == lower || text[i] == upper) && equalsNoCaseWords(text.substr(i, needle.size()), needle))
+    const std::size_t last = needle.size() - 1;
+    const char firstLower = foldLower(needle.front());
+    const char firstUpper = foldUpper(needle.front());
+    const char lastLower = foldLower(needle.back());
+    const char lastUpper = foldUpper(needle.back());
+    const std::size_t starts = text.size() - last;
+    const char* const s = text.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i firstLowers = _mm_set1_epi8(firstLower);
+    const __m128i firstUppers = _mm_set1_epi8(firstUpper);
+    const __m128i lastLowers = _mm_set1_epi8(lastLower);
+    const __m128i lastUppers = _mm_set1_epi8(lastUpper);
+    for (; i + 16 <= starts; i += 16) {
+        const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + last));
+        const __m128i firstHits
+            = _mm_or_si128(_mm_cmpeq_epi8(firsts, firstLowers), _mm_cmpeq_epi8(firsts, firstUppers));
+        const __m128i lastHits = _mm_or_si128(_mm_cmpeq_epi8(lasts, lastLowers), _mm_cmpeq_epi8(lasts, lastUppers));
+        for (auto places = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHits, lastHits))); places != 0;
+             places &= places - 1) {
+            if (equalsNoCaseWords(text.substr(i + static_cast<std::size_t>(std::countr_zero(places)), needle.size()),
+                                  needle))
+                return true;
+        }
+    }
+#endif
+    for (; i < starts; ++i) {
+        if ((s[i] == firstLower || s[i] == firstUpper) && (s[i + last] == lastLower || s[i + last] == lastUpper)
+            && equalsNoCaseWords(text.substr(i, needle.size()), needle))
             return true;
     }
     return false;

@@ -63,7 +63,7 @@ void HttpExchange::onHeaderEnd(HttpClient& client, ConnectionSlot& slot)
     if (slot.stopped)
         return; // already being aborted
     if (isText(client.contentType())) {
-        const AttachmentVerdict verdict = attachmentTest(joinReceivedHeader(client.receivedHeader()));
+        const AttachmentVerdict verdict = attachmentTest(client.receivedHeader());
         if (verdict.mentionsDisposition)
             m_screen.setWindowCaption(std::string());
         if (verdict.attachment) {

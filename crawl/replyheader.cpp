@@ -19,23 +19,41 @@ std::string joinReceivedHeader(const std::vector<std::string>& lines)
     return text;
 }
 
+namespace {
+
+// The verdict's share of a piece of the header, whose lines end at CR or LF.
+void weighHeaderText(std::string_view text, AttachmentVerdict& verdict)
+{
+    // Every field the test names begins so; most replies name none of them.
+    if (!containsNoCase(text, "Content-D"))
+        return;
+    verdict.mentionsDisposition = verdict.mentionsDisposition || containsNoCase(text, "Content-disposition");
+    while (!text.empty() && !verdict.attachment) {
+        const auto end = findFirstOf<'\r', '\n'>(text);
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        verdict.attachment = (containsNoCase(line, "Content-Description") && containsNoCase(line, "File Transfer"))
+            || (containsNoCase(line, "Content-Disposition") && containsNoCase(line, "attachment"));
+    }
+}
+
+} // namespace
+
 AttachmentVerdict attachmentTest(const std::string& headerText)
 {
     AttachmentVerdict verdict;
-    verdict.mentionsDisposition = containsNoCase(headerText, "Content-disposition");
-    // A line can name a field only if the whole text does; most replies name neither.
-    if (!verdict.mentionsDisposition && !containsNoCase(headerText, "Content-Description"))
-        return verdict;
-    std::string_view rest(headerText);
-    while (!rest.empty()) {
-        const auto end = findFirstOf<'\r', '\n'>(rest);
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if ((containsNoCase(line, "Content-Description") && containsNoCase(line, "File Transfer"))
-            || (containsNoCase(line, "Content-Disposition") && containsNoCase(line, "attachment"))) {
-            verdict.attachment = true;
+    weighHeaderText(headerText, verdict);
+    return verdict;
+}
+
+AttachmentVerdict attachmentTest(const std::vector<std::string>& lines)
+{
+    AttachmentVerdict verdict;
+    for (const std::string& line : lines) {
+        const auto nul = line.find('\0');
+        weighHeaderText(std::string_view(line).substr(0, nul), verdict);
+        if (nul != std::string::npos)
             break;
-        }
     }
     return verdict;
 }

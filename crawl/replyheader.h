@@ -17,6 +17,8 @@ struct AttachmentVerdict {
     bool mentionsDisposition = false;
 };
 AttachmentVerdict attachmentTest(const std::string& headerText);
+// The same test over the received lines as joinReceivedHeader would join them, without joining.
+AttachmentVerdict attachmentTest(const std::vector<std::string>& lines);
 
 // Status and reason read from the first header line when the client has none: the text between
 // the first and second blank (digits only, else 0) and everything after the second blank.

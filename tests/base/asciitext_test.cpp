@@ -49,6 +49,36 @@ TEST(AsciiText, ComparisonsIgnoringCase)
     }
 }
 
+TEST(AsciiText, SearchIgnoringCaseFindsTheNeedleAtEveryPlace)
+{
+    // Texts long enough for the sixteen-at-a-time search and its byte-by-byte rest: the needle
+    // (in either case) or a near miss (its first and last bytes right, one inside wrong) at
+    // every place, against a byte-folding reference.
+    const auto reference = [](std::string_view text, std::string_view needle) {
+        return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                           [](char x, char y) { return foldLower(x) == foldLower(y); })
+            != text.end();
+    };
+    for (const std::string_view needle : {"Content-D", "x", "attachment", "CONTENT-DISPOSITION"}) {
+        for (std::size_t length = needle.size(); length <= 48; ++length) {
+            for (std::size_t at = 0; at + needle.size() <= length; ++at) {
+                for (const bool nearMiss : {false, true}) {
+                    std::string text(length, 'c');
+                    std::string placed = asciiLower(needle);
+                    if (at % 2 == 1)
+                        std::transform(placed.begin(), placed.end(), placed.begin(),
+                                       [](char c) { return foldUpper(c); });
+                    if (nearMiss && placed.size() > 2)
+                        placed[placed.size() / 2] = '#';
+                    text.replace(at, placed.size(), placed);
+                    SCOPED_TRACE(text + " | " + std::string(needle));
+                    ASSERT_EQ(containsNoCase(text, needle), reference(text, needle));
+                }
+            }
+        }
+    }
+}
+
 TEST(AsciiText, CaseLessOrdersSetsWithoutDuplicatesByCase)
 {
     const std::set<std::string, CaseLess> urls{"http://b/", "HTTP://A/", "http://a/", "http://A/x"};

@@ -49,6 +49,41 @@ TEST(AttachmentTest, Verdicts)
         const AttachmentVerdict verdict = attachmentTest(c.header);
         EXPECT_EQ(verdict.attachment, c.attachment);
         EXPECT_EQ(verdict.mentionsDisposition, c.mentionsDisposition);
+        // The received lines give the verdict of their joined text.
+        std::vector<std::string> lines;
+        for (std::string_view rest = c.header;;) {
+            const auto end = rest.find("\r\n");
+            lines.emplace_back(rest.substr(0, end));
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 2);
+        }
+        const AttachmentVerdict fromLines = attachmentTest(lines);
+        EXPECT_EQ(fromLines.attachment, c.attachment);
+        EXPECT_EQ(fromLines.mentionsDisposition, c.mentionsDisposition);
+    }
+}
+
+TEST(AttachmentTest, ReceivedLinesCountUpToTheFirstNulAndSplitAtLineBreaks)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::vector<std::string> lines;
+        bool attachment;
+        bool mentionsDisposition;
+    } const cases[] = {
+        {{"HTTP/1.1 200 OK", "X: a\0Content-Disposition: attachment"s}, false, false},
+        {{"HTTP/1.1 200 OK", "X: a\0b"s, "Content-Disposition: attachment"}, false, false},
+        {{"HTTP/1.1 200 OK", "Content-Disposition: attachment\0"s}, true, true},
+        // A line break inside a received line parts it as the joined text would.
+        {{"HTTP/1.1 200 OK", "Content-Disposition: inline\rX: attachment"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        const AttachmentVerdict verdict = attachmentTest(c.lines);
+        EXPECT_EQ(verdict.attachment, c.attachment);
+        EXPECT_EQ(verdict.mentionsDisposition, c.mentionsDisposition);
+        EXPECT_EQ(attachmentTest(joinReceivedHeader(c.lines)).attachment, c.attachment);
     }
 }
 
