@@ -20,9 +20,20 @@ void CrawlStatus::refresh()
                                 + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
     m_screen.setStatusPanel(kStatusPanel, "Status: " + m_data.statusText);
     // The time-out is read live from the settings; the other three are the scan's working copies.
-    m_screen.setStatusPanel(
-        kSettingsPanel,
-        settingsSummary(m_data.connections, m_data.httpVersion, m_settings.timeoutSeconds, m_data.userAgent));
+    m_screen.setStatusPanel(kSettingsPanel, settingsPanelText());
+}
+
+// Refreshed with every finished request, the summary changes only with a setting.
+const std::string& CrawlStatus::settingsPanelText()
+{
+    const SummaryInputs& last = m_summaryInputs;
+    if (m_summary.empty() || last.connections != m_data.connections || last.timeoutSeconds != m_settings.timeoutSeconds
+        || last.httpVersion != m_data.httpVersion || last.userAgent != m_data.userAgent) {
+        m_summaryInputs = {m_data.connections, m_settings.timeoutSeconds, m_data.httpVersion, m_data.userAgent};
+        m_summary
+            = settingsSummary(m_data.connections, m_data.httpVersion, m_settings.timeoutSeconds, m_data.userAgent);
+    }
+    return m_summary;
 }
 
 void CrawlStatus::listActiveUrls() const

@@ -7,6 +7,8 @@
 #include "crawl/crawlscreen.h"
 #include "settings/projectsettings.h"
 
+#include <string>
+
 class CrawlStatus {
 public:
     CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSettings& settings);
@@ -19,7 +21,17 @@ public:
     void refreshStateHistogram() const;
 
 private:
+    struct SummaryInputs {
+        int connections = 0;
+        int timeoutSeconds = 0;
+        std::string httpVersion;
+        std::string userAgent;
+    };
+    const std::string& settingsPanelText();
+
     CrawlData& m_data;
     CrawlScreen& m_screen;
     const ProjectSettings& m_settings;
+    SummaryInputs m_summaryInputs;
+    std::string m_summary; // empty until first made
 };

@@ -120,10 +120,14 @@ bool parseStatusLine(const std::string& line, int& code, std::string& reason)
 void readContentFields(const std::vector<std::string>& header, std::string& contentType, int64_t& contentLength)
 {
     for (const std::string& field : header) {
-        if (startsWithNoCase(field, "content-type:")) {
-            contentType = asciiLower(trimSpacesAndTabs(std::string_view(field).substr(13)));
-        } else if (startsWithNoCase(field, "content-length:")) {
-            const std::string_view value = trimSpacesAndTabs(std::string_view(field).substr(15));
+        // Both fields begin so; most lines of a reply do not.
+        if (!startsWithNoCase(field, "content-"))
+            continue;
+        const std::string_view name = std::string_view(field).substr(8);
+        if (startsWithNoCase(name, "type:")) {
+            contentType = asciiLower(trimSpacesAndTabs(name.substr(5)));
+        } else if (startsWithNoCase(name, "length:")) {
+            const std::string_view value = trimSpacesAndTabs(name.substr(7));
             int64_t length = -1;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
             contentLength = (ec == std::errc() && end == value.data() + value.size() && length >= 0) ? length : -1;
