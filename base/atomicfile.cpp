@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 1 << 20;
-
 namespace fs = std::filesystem;
 
 constexpr int kMaxLinkDepth = 40; // as the kernel allows
@@ -136,13 +134,6 @@ void AtomicFile::append(std::string_view bytes)
         }
     }
     m_buffer.append(bytes);
-}
-
-void AtomicFile::push_back(char c)
-{
-    if (m_buffer.size() == kBufferBytes)
-        flush();
-    m_buffer.push_back(c);
 }
 
 void AtomicFile::commit()

@@ -17,6 +17,7 @@
 
 #include "base/fileerror.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,10 +30,16 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void append(std::string_view bytes);
-    void push_back(char c);
+    void push_back(char c)
+    {
+        if (m_buffer.size() == kBufferBytes)
+            flush();
+        m_buffer.push_back(c);
+    }
     void commit();
 
 private:
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
     void flush();
     [[noreturn]] void fail(int error);
 

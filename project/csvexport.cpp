@@ -8,18 +8,27 @@
 
 namespace {
 
+// The next byte from `from` on that a cell cannot copy as it stands: a quote, and in a cell
+// with a comma a CR (of a CR LF); the cell's length when there is none. Most cells hold
+// neither, and are copied whole.
+std::size_t nextSpecialByte(std::string_view text, std::size_t from, bool hasComma)
+{
+    const std::size_t quote = text.find('"', from);
+    const std::size_t cr = hasComma ? text.find('\r', from) : std::string_view::npos;
+    return std::min({quote, cr, text.size()});
+}
+
 template <typename Out>
 void emitCsvCell(Out& out, std::string_view text)
 {
     const bool hasComma = text.find(',') != std::string_view::npos;
     out.push_back('"');
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
+    for (size_t i = nextSpecialByte(text, 0, hasComma); i < text.size(); i = nextSpecialByte(text, i + 1, hasComma)) {
+        if (text[i] == '"') {
             out.append(text.substr(start, i + 1 - start)); // the quote, then its double below
             start = i;
-        } else if (hasComma && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        } else if (i + 1 < text.size() && text[i + 1] == '\n') {
             out.append(text.substr(start, i - start));
             start = i + 1;
         }
