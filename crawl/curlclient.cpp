@@ -484,17 +484,14 @@ void CurlClient::postBodyEndThenRequestDone()
     // Request done follows the body-ended handler at once: that handler hands the page to the
     // page reader and never waits on the event loop, and a slot whose page is still being read
     // keeps its row back until the page's links are in. One event a request, not two.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            QPointer<CurlClient> alive(this);
-            advanceTo(HttpState::BodyReceived);
-            if (alive)
-                m_listener.httpBodyEnd(*this);
-            if (alive)
-                deliverRequestDone();
-        },
-        Qt::QueuedConnection);
+    postToEventLoop([this] {
+        QPointer<CurlClient> alive(this);
+        advanceTo(HttpState::BodyReceived);
+        if (alive)
+            m_listener.httpBodyEnd(*this);
+        if (alive)
+            deliverRequestDone();
+    });
 }
 
 void CurlClient::postRequestDone()
@@ -502,8 +499,17 @@ void CurlClient::postRequestDone()
     if (m_requestDonePosted)
         return;
     m_requestDonePosted = true;
-    QMetaObject::invokeMethod(
-        this, [this] { deliverRequestDone(); }, Qt::QueuedConnection);
+    postToEventLoop([this] { deliverRequestDone(); });
+}
+
+// Through the multi handle, which carries every completion posted before its event runs in that
+// one event; a client without one posts its own.
+void CurlClient::postToEventLoop(std::function<void()> call)
+{
+    if (m_multi)
+        m_multi->postCall(this, std::move(call));
+    else
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 void CurlClient::deliverRequestDone()

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ private:
     void markReplyBroken(const std::string& cause);
     void postBodyEndThenRequestDone();
     void postRequestDone();
+    void postToEventLoop(std::function<void()> call);
     void deliverRequestDone();
 
     QPointer<CurlMulti> m_multi;

@@ -255,6 +255,40 @@ void CurlMulti::drive(curl_socket_t socket, int events)
     applyDeferredChanges();
 }
 
+void CurlMulti::postCall(QObject* receiver, std::function<void()> call)
+{
+    m_postedCalls.push_back({receiver, std::move(call)});
+    if (m_postedCallsEventPending)
+        return;
+    m_postedCallsEventPending = true;
+    QMetaObject::invokeMethod(this, &CurlMulti::runPostedCalls, Qt::QueuedConnection);
+}
+
+void CurlMulti::runPostedCalls()
+{
+    // A call posted while these run waits for an event of its own, as a queued call would.
+    std::vector<PostedCall> calls = std::move(m_postedCalls);
+    m_postedCalls.clear();
+    m_postedCallsEventPending = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (!calls[i].receiver)
+            continue;
+        try {
+            calls[i].call();
+        } catch (...) {
+            // The calls after a failed one still run, each exactly once: they go back first in line.
+            m_postedCalls.insert(m_postedCalls.begin(),
+                                 std::make_move_iterator(calls.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                                 std::make_move_iterator(calls.end()));
+            if (!m_postedCalls.empty() && !m_postedCallsEventPending) {
+                m_postedCallsEventPending = true;
+                QMetaObject::invokeMethod(this, &CurlMulti::runPostedCalls, Qt::QueuedConnection);
+            }
+            throw;
+        }
+    }
+}
+
 void CurlMulti::readCompletions()
 {
     int left = 0;

@@ -11,8 +11,10 @@
 #include <curl/curl.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -96,6 +98,11 @@ public:
     // anew cost each request a parse of its URL and eight allocations.
     SharedHeaderList& sharedHeaderList() { return m_sharedHeaderList; }
 
+    // Runs `call` from the event loop, after every call posted before it, unless `receiver` is
+    // gone by then. One queued event carries every call posted until it runs: a finished
+    // transfer costs the event loop no event (and no wake-up write) of its own.
+    void postCall(QObject* receiver, std::function<void()> call);
+
     bool isRunning(const CurlTransfer& transfer) const;
     // True while curl_multi_socket_action runs, i.e. possibly inside a libcurl callback.
     bool isDriving() const { return m_driveDepth > 0; }
@@ -112,6 +119,7 @@ private:
     void reportFinished(CurlTransfer* transfer, CURLcode result);
     void removeHandle(CurlTransfer* transfer);
     void failAll(CURLcode result);
+    void runPostedCalls();
 
     std::unique_ptr<CURLM, CurlMultiDeleter> m_multi;
     std::unique_ptr<CURLSH, CurlShareDeleter> m_share;
@@ -130,4 +138,10 @@ private:
     std::vector<CurlTransfer*> m_pendingStops;
     std::vector<std::unique_ptr<CurlTransfer>> m_releasedWhileDriving;
     int m_driveDepth = 0;
+    struct PostedCall {
+        QPointer<QObject> receiver;
+        std::function<void()> call;
+    };
+    std::vector<PostedCall> m_postedCalls;
+    bool m_postedCallsEventPending = false;
 };
