@@ -105,8 +105,8 @@ private:
     void feed(int slotNumber)
     {
         ConnectionSlot& slot = m_data.slot(slotNumber);
-        if (slot.active) {
-            slot.active = false;
+        if (slot.active()) {
+            m_data.setActive(slot, false);
             if (++m_read == m_pages.size())
                 QCoreApplication::quit();
         }
@@ -115,7 +115,7 @@ private:
         const Page& page = m_pages[m_next++];
         slot.url = page.url;
         slot.body = *page.body;
-        slot.active = true;
+        m_data.setActive(slot, true);
         m_reader.readPage(slot, false);
     }
 

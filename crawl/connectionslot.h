@@ -22,7 +22,6 @@ struct ConnectionSlot {
     std::string url;      // base for links in the body; what "abort and continue" re-queues
     std::string location; // absolute redirect target, empty when none
     bool stopped = false; // cut short by the program: body not parsed, reason not taken
-    bool active = false;  // started and its completion not yet processed
     bool requeue = false; // "abort and continue" stopped it: no row, URL back into the queue
     bool parsing = false; // the body is being parsed right now
     bool notText = false;
@@ -39,4 +38,12 @@ struct ConnectionSlot {
     // Redirect hops to this very URL that came up while it was being fetched: each makes its
     // row from this reply (by the chain it continues) instead of sending the same GET again.
     std::vector<int32_t> hopsSharingReply;
+
+    // Started and its completion not yet processed; CrawlData::setActive changes it, so that the
+    // count of active slots, read with every finished request, needs no look at all 200.
+    bool active() const { return m_active; }
+
+private:
+    friend struct CrawlData;
+    bool m_active = false;
 };

@@ -208,7 +208,7 @@ bool CrawlController::takeSharedReply(const std::string& url, int32_t chainId)
         return false;
     // Compared byte for byte: only the very same GET may be spared.
     for (ConnectionSlot& slot : m_data.slots) {
-        if (slot.active && slot.client && slot.url == url && replyIsWhole(*slot.client, slot)) {
+        if (slot.active() && slot.client && slot.url == url && replyIsWhole(*slot.client, slot)) {
             slot.hopsSharingReply.push_back(chainId);
             return true;
         }
@@ -261,7 +261,7 @@ void CrawlController::fillFreeSlots()
     // never keep a found URL from starting.
     for (int i = 1; i <= m_data.connections && !m_data.queue.empty(); ++i) {
         ConnectionSlot& slot = m_data.slot(i);
-        if (slot.active)
+        if (slot.active())
             continue;
         slot.isHop = false;
         slot.location.clear();
@@ -287,7 +287,7 @@ void CrawlController::startRequest(int slotNumber, const std::string& url)
     slot.bytesSeen = 0;
     slot.donePending = false;
     slot.pageSignals = PageSignals{};
-    slot.active = true;
+    m_data.setActive(slot, true);
     slot.url = url;
     slot.lastActivityTick = now();
     slot.client->startGet();
@@ -347,12 +347,12 @@ void CrawlController::pageRead(int slotNumber)
     ConnectionSlot& slot = m_data.slot(slotNumber);
     const bool completionWaited = slot.donePending;
     slot.donePending = false;
-    if (completionWaited && slot.active && slot.client) {
+    if (completionWaited && slot.active() && slot.client) {
         httpRequestDone(*slot.client);
         return;
     }
     // An abort freed the slot while its page was read, and a scan has begun since.
-    if (m_scanning && !slot.active)
+    if (m_scanning && !slot.active())
         fillFreeSlots();
 }
 
@@ -363,7 +363,7 @@ void CrawlController::httpRequestDone(HttpClient& client)
         return;
     ConnectionSlot& slot = m_data.slot(number);
     // abortScan wrote this request off already; its late report leaves no trace.
-    if (!slot.active)
+    if (!slot.active())
         return;
     if (slot.parsing) {
         slot.donePending = true;
@@ -386,7 +386,7 @@ void CrawlController::httpRequestDone(HttpClient& client)
     finishHopsSharingReply(client, slot);
     slot.location.clear();
     m_status.refresh();
-    slot.active = false;
+    m_data.setActive(slot, false);
     if (!m_data.queue.empty())
         fillFreeSlots();
     if (!m_data.queue.empty() || m_data.activeSlotCount() > 0 || m_robotsGate.busy())
@@ -427,8 +427,8 @@ void CrawlController::abortScan()
     for (const std::string& entry : m_robotsGate.abort())
         m_data.queue.add(entry);
     for (ConnectionSlot& slot : m_data.slots) {
-        const bool wasActive = slot.active;
-        slot.active = false;
+        const bool wasActive = slot.active();
+        m_data.setActive(slot, false);
         slot.stopped = true;
         slot.hopsSharingReply.clear(); // in flight with their request: no rows
         // Only a request in flight is aborted: an idle client would report a completion that
@@ -453,7 +453,7 @@ void CrawlController::abortAndContinue()
     // Every slot is looked at, not only the current connection count: a slot left busy above
     // a lowered count must end too.
     for (ConnectionSlot& slot : m_data.slots) {
-        if (!slot.client || !slot.active || slot.stopped || slot.parsing)
+        if (!slot.client || !slot.active() || slot.stopped || slot.parsing)
             continue;
         if (slot.client->state() == HttpState::Ready)
             continue;
@@ -476,7 +476,7 @@ void CrawlController::onWatchdogTick()
     const int64_t limit = static_cast<int64_t>(m_settings.timeoutSeconds) * 1000;
     const int64_t current = now();
     for (ConnectionSlot& slot : m_data.slots) {
-        if (!slot.client || !slot.active || slot.stopped || slot.parsing)
+        if (!slot.client || !slot.active() || slot.stopped || slot.parsing)
             continue;
         const HttpState state = slot.client->state();
         if (state == HttpState::Ready || state == HttpState::BodyReceived)

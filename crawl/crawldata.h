@@ -48,11 +48,16 @@ struct CrawlData {
 
     int32_t rowCount() const { return rows.rowCount(); }
     // Slots whose request has started and whose completion is not yet processed, all 200 counted.
-    int activeSlotCount() const
+    int activeSlotCount() const { return m_activeSlotCount; }
+    void setActive(ConnectionSlot& slot, bool active)
     {
-        return static_cast<int>(
-            std::count_if(slots.begin(), slots.end(), [](const ConnectionSlot& slot) { return slot.active; }));
+        if (slot.m_active != active)
+            m_activeSlotCount += active ? 1 : -1;
+        slot.m_active = active;
     }
     ConnectionSlot& slot(int number) { return slots[static_cast<std::size_t>(number - 1)]; }
     const ConnectionSlot& slot(int number) const { return slots[static_cast<std::size_t>(number - 1)]; }
+
+private:
+    int m_activeSlotCount = 0;
 };

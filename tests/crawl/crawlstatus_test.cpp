@@ -16,7 +16,7 @@ protected:
         client->currentState = state;
         client->requestUrl = url;
         data.slot(number).client = std::move(client);
-        data.slot(number).active = active;
+        data.setActive(data.slot(number), active);
     }
 
     CrawlData data;
@@ -48,8 +48,8 @@ TEST_F(CrawlStatusTest, PanelsShowQueueProgressStatusAndSettings)
     giveClient(kSlotCount, HttpState::WaitingBody, "http://site.test/2"); // every slot counts
     status.refresh();
     EXPECT_EQ(screen.panels[kStatusPanel], "Status: 2 streams running");
-    data.slot(1).active = false;
-    data.slot(kSlotCount).active = false;
+    data.setActive(data.slot(1), false);
+    data.setActive(data.slot(kSlotCount), false);
     status.refresh();
     EXPECT_EQ(screen.panels[kStatusPanel], "Status: 2 streams running");
 }
