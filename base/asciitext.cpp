@@ -138,6 +138,17 @@ bool equalsNoCaseWords(std::string_view a, std::string_view b) noexcept
     return rest == 0 || equalWordsNoCase(loadWord(a.data() + i, rest), loadWord(b.data() + i, rest));
 }
 
+CaseHead caseHeadOf(std::string_view text) noexcept
+{
+    CaseHead head{};
+    for (std::size_t i = 0; i < 4 && i * 8 < text.size(); ++i) {
+        const std::size_t count = std::min<std::size_t>(8, text.size() - i * 8);
+        // Big-endian, so that the first byte weighs most, as in a comparison of texts.
+        head.words[i] = __builtin_bswap64(foldWord(loadWord(text.data() + i * 8, count)));
+    }
+    return head;
+}
+
 bool CaseLess::operator()(std::string_view a, std::string_view b) const noexcept
 {
     const std::size_t n = std::min(a.size(), b.size());

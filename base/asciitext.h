@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,23 @@ std::size_t findFirstOf(std::string_view text, std::size_t from = 0) noexcept
 std::string_view trimBlanks(std::string_view text);
 // The text without spaces and tabs at either end (header values, settings lines).
 std::string_view trimSpacesAndTabs(std::string_view text);
+
+// The first 32 bytes of a text with A-Z folded, as four numbers that compare as those bytes do
+// (zeros past the end). Where two texts' heads differ they order as CaseLess orders the texts;
+// equal heads tell nothing. An ordered set finds its way mostly by the heads it keeps inline.
+struct CaseHead {
+    std::uint64_t words[4];
+};
+CaseHead caseHeadOf(std::string_view text) noexcept;
+// Negative, zero or positive as `a` orders before, with or after `b` by their heads.
+inline int compareHeads(const CaseHead& a, const CaseHead& b) noexcept
+{
+    for (int i = 0; i < 4; ++i) {
+        if (a.words[i] != b.words[i])
+            return a.words[i] < b.words[i] ? -1 : 1;
+    }
+    return 0;
+}
 
 // Ordering, hash and equality that ignore ASCII letter case, for sets and maps of URLs.
 struct CaseLess {

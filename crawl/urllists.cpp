@@ -6,19 +6,20 @@
 
 bool UrlQueue::contains(std::string_view entry) const
 {
-    return m_sorted.find(entry) != m_sorted.end() || m_shuffledKeys.find(entry) != m_shuffledKeys.end();
+    return m_sorted.find(entryOf(std::string(entry))) != m_sorted.end()
+        || m_shuffledKeys.find(entry) != m_shuffledKeys.end();
 }
 
 bool UrlQueue::add(const std::string& entry)
 {
     if (m_shuffledKeys.find(entry) != m_shuffledKeys.end())
         return false;
-    return m_sorted.insert(entry).second;
+    return m_sorted.insert(entryOf(entry)).second;
 }
 
 const std::string& UrlQueue::front() const
 {
-    return m_shuffled.empty() ? *m_sorted.begin() : m_shuffled.back();
+    return m_shuffled.empty() ? m_sorted.begin()->text : m_shuffled.back();
 }
 
 std::string UrlQueue::take()
@@ -30,7 +31,7 @@ std::string UrlQueue::take()
         return entry;
     }
     auto node = m_sorted.extract(m_sorted.begin());
-    return std::move(node.value());
+    return std::move(node.value().text);
 }
 
 void UrlQueue::clear()
@@ -66,7 +67,8 @@ void UrlQueue::shuffle(uint32_t seed)
 std::vector<std::string> UrlQueue::entries() const
 {
     std::vector<std::string> out(m_shuffled.rbegin(), m_shuffled.rend());
-    out.insert(out.end(), m_sorted.begin(), m_sorted.end());
+    for (const Entry& entry : m_sorted)
+        out.push_back(entry.text);
     return out;
 }
 

@@ -37,7 +37,23 @@ public:
     std::vector<std::string> entries() const;
 
 private:
-    std::set<std::string, CaseLess> m_sorted;
+    // An entry keeps the head of its text beside it: most comparisons of an insert are settled
+    // there, without a trip to the text's own memory.
+    struct Entry {
+        CaseHead head;
+        std::string text;
+    };
+    struct EntryLess {
+        bool operator()(const Entry& a, const Entry& b) const noexcept
+        {
+            if (const int order = compareHeads(a.head, b.head))
+                return order < 0;
+            return CaseLess()(a.text, b.text);
+        }
+    };
+    static Entry entryOf(std::string text) { return {caseHeadOf(text), std::move(text)}; }
+
+    std::set<Entry, EntryLess> m_sorted;
     std::vector<std::string> m_shuffled; // shuffled run, entry 0 at the back
     std::set<std::string, CaseLess> m_shuffledKeys;
 };

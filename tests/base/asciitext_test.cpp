@@ -88,14 +88,20 @@ TEST(AsciiText, CaseLessOrdersSetsWithoutDuplicatesByCase)
 
 TEST(AsciiText, WordAtATimeAgreesWithTheByteRules)
 {
-    // Every byte value at every position of texts up to 19 bytes (two words and a tail), against
-    // a second text that holds the folded, the unfolded or the next byte there.
+    // Every byte value at every position of texts up to 37 bytes (words, a tail, and more than the
+    // 32 bytes of a head), against a second text that holds the folded, the unfolded or the next
+    // byte there, and against each of its own beginnings.
     const auto referenceLess = [](std::string_view a, std::string_view b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return static_cast<unsigned char>(foldLower(x)) < static_cast<unsigned char>(foldLower(y));
         });
     };
-    const std::string base = "hTTp://Ex.test/PATH";
+    // Heads that differ must order as the texts do.
+    const auto headsAgree = [&](std::string_view a, std::string_view b) {
+        const int order = compareHeads(caseHeadOf(a), caseHeadOf(b));
+        return order == 0 || (order < 0) == referenceLess(a, b);
+    };
+    const std::string base = "hTTp://Ex.test/PATH/and/SOME/more.htm";
     std::string firstMismatch;
     for (std::size_t length = 1; length <= base.size(); ++length) {
         for (std::size_t at = 0; at < length; ++at) {
@@ -107,7 +113,9 @@ TEST(AsciiText, WordAtATimeAgreesWithTheByteRules)
                     b[at] = other;
                     const bool equal = equalsNoCase(a, b);
                     const bool agrees = CaseEqual()(a, b) == equal && CaseLess()(a, b) == referenceLess(a, b)
-                        && CaseLess()(b, a) == referenceLess(b, a) && (!equal || CaseHash()(a) == CaseHash()(b));
+                        && CaseLess()(b, a) == referenceLess(b, a) && (!equal || CaseHash()(a) == CaseHash()(b))
+                        && headsAgree(a, b) && headsAgree(b, a) && headsAgree(a, a.substr(0, at))
+                        && headsAgree(a.substr(0, at), a);
                     if (!agrees && firstMismatch.empty())
                         firstMismatch = "length " + std::to_string(length) + ", byte " + std::to_string(value) + " at "
                             + std::to_string(at);
@@ -116,6 +124,17 @@ TEST(AsciiText, WordAtATimeAgreesWithTheByteRules)
         }
     }
     EXPECT_EQ(firstMismatch, "");
+    // Two differences that pull opposite ways: the first one decides, wherever the two stand.
+    for (std::size_t first = 0; first < base.size(); ++first) {
+        for (std::size_t second = first + 1; second < base.size(); ++second) {
+            std::string a = base;
+            std::string b = base;
+            b[first] = static_cast<char>(a[first] + 1);
+            b[second] = static_cast<char>(a[second] - 1);
+            ASSERT_TRUE(headsAgree(a, b) && headsAgree(b, a)) << first << " " << second;
+            ASSERT_TRUE(CaseLess()(a, b) && !CaseLess()(b, a)) << first << " " << second;
+        }
+    }
     EXPECT_TRUE(CaseLess()("http://a", "http://a/")) << "a prefix sorts first";
     EXPECT_NE(CaseHash()("http://a/1"), CaseHash()("http://a/2"));
 }
