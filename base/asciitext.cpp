@@ -106,6 +106,16 @@ std::uint64_t loadWord(const char* bytes, std::size_t count = 8)
     return word;
 }
 
+// The last `count` (1 to 8) bytes of text[0, end) as loadWord reads them. A text of eight bytes
+// or more gives its last eight in one load and shifts out those already read: a copy of a
+// varying length is a call into the C library.
+std::uint64_t loadTail(const char* text, std::size_t end, std::size_t count)
+{
+    if (end < 8)
+        return loadWord(text + end - count, count);
+    return loadWord(text + end - 8) >> (8 * (8 - count));
+}
+
 // Whether two words of text are equal ignoring case. Texts compared mostly share their bytes
 // as written (a URL's scheme, host and path), and equal words need no folding.
 bool equalWordsNoCase(std::uint64_t a, std::uint64_t b)
@@ -135,7 +145,7 @@ bool equalsNoCaseWords(std::string_view a, std::string_view b) noexcept
             return false;
     }
     const std::size_t rest = a.size() - i;
-    return rest == 0 || equalWordsNoCase(loadWord(a.data() + i, rest), loadWord(b.data() + i, rest));
+    return rest == 0 || equalWordsNoCase(loadTail(a.data(), a.size(), rest), loadTail(b.data(), b.size(), rest));
 }
 
 CaseHead caseHeadOf(std::string_view text) noexcept
@@ -164,7 +174,7 @@ bool CaseLess::operator()(std::string_view a, std::string_view b) const noexcept
     if (i < n) {
         const std::size_t rest = n - i;
         if (const int order
-            = compareWords(foldWord(loadWord(a.data() + i, rest)), foldWord(loadWord(b.data() + i, rest))))
+            = compareWords(foldWord(loadTail(a.data(), n, rest)), foldWord(loadTail(b.data(), n, rest))))
             return order < 0;
     }
     return a.size() < b.size();
@@ -180,7 +190,7 @@ std::size_t CaseHash::operator()(std::string_view text) const
         hash ^= hash >> 29;
     }
     if (i < text.size()) {
-        hash = (hash ^ foldWord(loadWord(text.data() + i, text.size() - i))) * kMultiplier;
+        hash = (hash ^ foldWord(loadTail(text.data(), text.size(), text.size() - i))) * kMultiplier;
         hash ^= hash >> 29;
     }
     hash *= kMultiplier;
