@@ -30,14 +30,15 @@ std::size_t endOfPlainRun(const char* s, std::size_t i, std::size_t n, const std
 {
 #if defined(__SSE2__)
     if (runEndsAreStandard) {
-        const __m128i lt = _mm_set1_epi8('<');
-        const __m128i gt = _mm_set1_epi8('>');
+        // '<' and '>' differ only in the bit 0x02, and so do '-' and '/': with that bit set, two
+        // comparisons find all four.
+        static_assert(('<' | 0x02) == '>' && ('-' | 0x02) == '/');
+        const __m128i bit = _mm_set1_epi8(0x02);
+        const __m128i angle = _mm_set1_epi8('>');
         const __m128i slash = _mm_set1_epi8('/');
-        const __m128i dash = _mm_set1_epi8('-');
         while (i + 16 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, dash)));
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), bit);
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, angle), _mm_cmpeq_epi8(v, slash));
             const int mask = _mm_movemask_epi8(hits);
             if (mask != 0)
                 return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
