@@ -346,6 +346,8 @@ bool CurlClient::onHeaderLine(std::string line)
     }
 
     if (m_receivedHeader.empty()) {
+        // A reply's header has about ten lines; room for them at once spares a growth per doubling.
+        m_receivedHeader.reserve(kHeaderLinesReserved);
         int code = 0;
         std::string reason;
         if (parseStatusLine(line, code, reason)) {

@@ -102,6 +102,7 @@ private:
     std::string m_reasonPhrase;
     std::string m_contentType;
     int64_t m_contentLength = -1;
+    static constexpr std::size_t kHeaderLinesReserved = 16;
     std::vector<std::string> m_receivedHeader;
 };
 
