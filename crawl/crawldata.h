@@ -49,6 +49,7 @@ struct CrawlData {
     int32_t rowCount() const { return rows.rowCount(); }
     // Slots whose request has started and whose completion is not yet processed, all 200 counted.
     int activeSlotCount() const { return m_activeSlotCount; }
+    // The one way to change a slot's active flag, so that the count above stays right.
     void setActive(ConnectionSlot& slot, bool active)
     {
         if (slot.m_active != active)
