@@ -152,8 +152,11 @@ void CrawlController::dispatchToSlot(int slotNumber)
     // An entry that waits for its robots.txt, or that robots.txt disallows, starts no request:
     // the slot takes the next one.
     while (!slot.parsing && !m_data.queue.empty()) {
-        const std::string entry = m_data.queue.take();
-        m_data.seen.add(entry);
+        bool inSeenSet = false;
+        const std::string entry = m_data.queue.take(&inSeenSet);
+        // Most entries were put in the seen set as they were queued; a look-up each is spared.
+        if (!inSeenSet)
+            m_data.seen.add(entry);
         const QueueEntry split = splitQueueEntry(entry);
         const RobotsGate::Verdict verdict = m_robotsGate.check(split.url, entry);
         if (verdict == RobotsGate::Verdict::Waiting)

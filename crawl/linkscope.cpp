@@ -82,7 +82,7 @@ bool queueIfNew(CrawlData& data, const std::string& url)
     // scan began.
     if (!data.seen.add(url))
         return false;
-    return data.queue.add(url);
+    return data.queue.add(url, true);
 }
 
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url)

@@ -10,11 +10,11 @@ bool UrlQueue::contains(std::string_view entry) const
         || m_shuffledKeys.find(entry) != m_shuffledKeys.end();
 }
 
-bool UrlQueue::add(const std::string& entry)
+bool UrlQueue::add(const std::string& entry, bool inSeenSet)
 {
     if (m_shuffledKeys.find(entry) != m_shuffledKeys.end())
         return false;
-    return m_sorted.insert(entryOf(entry)).second;
+    return m_sorted.insert(entryOf(entry, inSeenSet)).second;
 }
 
 const std::string& UrlQueue::front() const
@@ -22,15 +22,19 @@ const std::string& UrlQueue::front() const
     return m_shuffled.empty() ? m_sorted.begin()->text : m_shuffled.back();
 }
 
-std::string UrlQueue::take()
+std::string UrlQueue::take(bool* inSeenSet)
 {
     if (!m_shuffled.empty()) {
         std::string entry = std::move(m_shuffled.back());
         m_shuffled.pop_back();
         m_shuffledKeys.erase(entry);
+        if (inSeenSet)
+            *inSeenSet = false;
         return entry;
     }
     auto node = m_sorted.extract(m_sorted.begin());
+    if (inSeenSet)
+        *inSeenSet = node.value().inSeenSet;
     return std::move(node.value().text);
 }
 
@@ -49,6 +53,8 @@ void UrlQueue::shuffle()
 
 void UrlQueue::shuffle(uint32_t seed)
 {
+    for (const Entry& entry : m_sorted)
+        entry.inSeenSet = false;
     // Take order first, so that the shuffled run covers everything queued before this call.
     std::vector<std::string> order = entries();
     if (order.size() < 2)

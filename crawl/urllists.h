@@ -24,11 +24,13 @@ public:
     bool contains(std::string_view entry) const;
 
     // Inserts the entry unless an equal one (ignoring case) is queued; true when inserted.
-    bool add(const std::string& entry);
+    // `inSeenSet`: the caller has put it in the scan's seen set already, which take() tells.
+    bool add(const std::string& entry, bool inSeenSet = false);
     // Entry 0; the queue must not be empty.
     const std::string& front() const;
-    // Removes and returns entry 0; the queue must not be empty.
-    std::string take();
+    // Removes and returns entry 0; the queue must not be empty. `inSeenSet`, when given, tells
+    // whether it was added as in the seen set; an entry of the shuffled run never counts so.
+    std::string take(bool* inSeenSet = nullptr);
     void clear();
     // Puts every queued entry into a random order (Fisher-Yates, generator seeded from the clock).
     void shuffle();
@@ -42,6 +44,8 @@ private:
     struct Entry {
         CaseHead head;
         std::string text;
+        // No part of the order; shuffle() clears it, since the scan it starts empties the seen set.
+        mutable bool inSeenSet = false;
     };
     struct EntryLess {
         bool operator()(const Entry& a, const Entry& b) const noexcept
@@ -51,7 +55,10 @@ private:
             return CaseLess()(a.text, b.text);
         }
     };
-    static Entry entryOf(std::string text) { return {caseHeadOf(text), std::move(text)}; }
+    static Entry entryOf(std::string text, bool inSeenSet = false)
+    {
+        return {caseHeadOf(text), std::move(text), inSeenSet};
+    }
 
     std::set<Entry, EntryLess> m_sorted;
     std::vector<std::string> m_shuffled; // shuffled run, entry 0 at the back

@@ -52,6 +52,33 @@ TEST(UrlQueue, ShuffleOfOneEntryChangesNothing)
     EXPECT_TRUE(queue.empty());
 }
 
+TEST(UrlQueue, TellsWhetherAnEntryCameInTheSeenSetUntilTheNextShuffle)
+{
+    // The seen set is emptied when a scan starts, right after the queue's shuffle: no entry may
+    // then still count as in it, even where a single entry leaves the order as it was.
+    for (const int queued : {1, 2}) {
+        UrlQueue queue;
+        for (int i = 0; i < queued; ++i)
+            queue.add("http://h/" + std::to_string(i), true);
+        queue.add("http://h/z");
+        bool inSeenSet = false;
+        EXPECT_EQ(queue.take(&inSeenSet), "http://h/0");
+        EXPECT_TRUE(inSeenSet);
+        queue.add("http://h/0", true);
+        queue.shuffle(7u);
+        while (!queue.empty()) {
+            const std::string entry = queue.take(&inSeenSet);
+            EXPECT_FALSE(inSeenSet) << entry;
+        }
+    }
+    UrlQueue single;
+    single.add("http://h/1", true);
+    single.shuffle(7u);
+    bool inSeenSet = true;
+    EXPECT_EQ(single.take(&inSeenSet), "http://h/1");
+    EXPECT_FALSE(inSeenSet);
+}
+
 TEST(UrlSet, MembershipIgnoresCaseUnlessToldOtherwise)
 {
     UrlSet set;
