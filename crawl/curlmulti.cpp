@@ -169,10 +169,11 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
 {
     const auto it = m_watches.find(socket);
     if (what == CURL_POLL_REMOVE) {
-        // Only forgotten here: libcurl closes the socket right after, which takes it out of the
-        // epoll set without a call of ours. One left open is taken out when it next reports.
+        // No call here: a socket libcurl closes leaves the epoll set with it, and a connection
+        // kept for the next request stays in the set, ready to be watched again with one call.
+        // One left open and idle is taken out when it next reports.
         if (it != m_watches.end())
-            m_watches.erase(it);
+            it->second = kLetGo;
         return;
     }
     if (it != m_watches.end() && it->second == what)
@@ -188,8 +189,8 @@ void CurlMulti::watchSocket(curl_socket_t socket, int what)
     event.data.fd = socket;
     const bool known = it != m_watches.end() && it->second != CURL_POLL_NONE;
     int rc = epoll_ctl(m_epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event);
-    // The set may still hold a socket libcurl let go of without closing it, or may have lost
-    // one closed and reopened under the same number.
+    // A socket let go of may have been closed and its number reopened since, which took it out
+    // of the set; one libcurl never told of may still be in it.
     if (rc != 0 && errno == EEXIST)
         rc = epoll_ctl(m_epoll, EPOLL_CTL_MOD, socket, &event);
     else if (rc != 0 && errno == ENOENT)
@@ -208,10 +209,12 @@ void CurlMulti::onSocketsReady()
     for (int i = 0; i < count; ++i) {
         const curl_socket_t socket = events[i].data.fd;
         const auto it = m_watches.find(socket);
-        if (it == m_watches.end()) {
+        if (it == m_watches.end() || it->second == kLetGo) {
             // A socket libcurl let go of but has not closed (or an earlier drive of this round
             // let go of it): out of the set, or it would wake the loop again and again.
             epoll_ctl(m_epoll, EPOLL_CTL_DEL, socket, nullptr);
+            if (it != m_watches.end())
+                m_watches.erase(it);
             continue;
         }
         const int what = it->second;

@@ -132,7 +132,10 @@ private:
     // and the event loop polls a single descriptor however many transfers run.
     int m_epoll = -1;
     QSocketNotifier* m_epollNotifier = nullptr;
-    std::unordered_map<curl_socket_t, int> m_watches; // socket -> libcurl's CURL_POLL_* wish
+    std::unordered_map<curl_socket_t, int> m_watches; // socket -> libcurl's CURL_POLL_* wish, or kLetGo
+    // A socket libcurl stopped watching without closing it: a kept-alive connection between two
+    // requests. It stays in the epoll set until it is closed.
+    static constexpr int kLetGo = -1;
     std::unordered_set<CurlTransfer*> m_running;
     std::vector<CurlTransfer*> m_pendingStarts;
     std::vector<CurlTransfer*> m_pendingStops;
