@@ -30,13 +30,6 @@ void CompactText::assign(std::string_view text)
     std::memcpy(m_bytes, bytes, sizeof m_bytes);
 }
 
-void CompactText::release() noexcept
-{
-    if (!isInline())
-        std::free(block());
-    std::memset(m_bytes, 0, sizeof m_bytes);
-}
-
 std::ostream& operator<<(std::ostream& out, const CompactText& text)
 {
     return out << text.view();

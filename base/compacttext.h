@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iosfwd>
 #include <string>
@@ -102,7 +103,15 @@ private:
         std::memset(other.m_bytes, 0, sizeof other.m_bytes);
     }
     void assign(std::string_view text);
-    void release() noexcept;
+    // Inline: most texts a row lets go of are short or empty and hold no block.
+    void release() noexcept
+    {
+        if (!isInline()) {
+            if (Block* held = block())
+                std::free(held);
+        }
+        std::memset(m_bytes, 0, sizeof m_bytes);
+    }
 
     alignas(Block*) unsigned char m_bytes[sizeof(Block*)] = {};
 };

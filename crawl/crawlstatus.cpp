@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 
 CrawlStatus::CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSettings& settings)
     : m_data(data)
@@ -9,16 +11,37 @@ CrawlStatus::CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSett
     , m_settings(settings)
 {}
 
+namespace {
+
+template <typename Number>
+void appendNumber(std::string& text, Number number)
+{
+    char digits[24];
+    text.append(digits, std::to_chars(std::begin(digits), std::end(digits), number).ptr);
+}
+
+} // namespace
+
+// Runs with every finished request, so the texts are written into kept buffers.
 void CrawlStatus::refresh()
 {
     const int active = m_data.activeSlotCount();
-    if (active > 0)
-        m_data.statusText = std::to_string(active) + " streams running";
-    m_screen.setStatusPanel(kQueuePanel, "URLs in queue: " + std::to_string(m_data.queue.size()));
-    m_screen.setStatusPanel(kProgressPanel,
-                            "Finished URLs: " + std::to_string(m_data.seen.markedCount())
-                                + "  Pages in sitemap:" + std::to_string(m_data.pagesInSitemap));
-    m_screen.setStatusPanel(kStatusPanel, "Status: " + m_data.statusText);
+    if (active > 0) {
+        m_data.statusText.clear();
+        appendNumber(m_data.statusText, active);
+        m_data.statusText += " streams running";
+    }
+    m_panelText = "URLs in queue: ";
+    appendNumber(m_panelText, m_data.queue.size());
+    m_screen.setStatusPanel(kQueuePanel, m_panelText);
+    m_panelText = "Finished URLs: ";
+    appendNumber(m_panelText, m_data.seen.markedCount());
+    m_panelText += "  Pages in sitemap:";
+    appendNumber(m_panelText, m_data.pagesInSitemap);
+    m_screen.setStatusPanel(kProgressPanel, m_panelText);
+    m_panelText = "Status: ";
+    m_panelText += m_data.statusText;
+    m_screen.setStatusPanel(kStatusPanel, m_panelText);
     // The time-out is read live from the settings; the other three are the scan's working copies.
     m_screen.setStatusPanel(kSettingsPanel, settingsPanelText());
 }

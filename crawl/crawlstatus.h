@@ -33,5 +33,6 @@ private:
     CrawlScreen& m_screen;
     const ProjectSettings& m_settings;
     SummaryInputs m_summaryInputs;
-    std::string m_summary; // empty until first made
+    std::string m_summary;   // empty until first made
+    std::string m_panelText; // written anew for each panel, its memory kept
 };

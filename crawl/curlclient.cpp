@@ -183,8 +183,9 @@ void CurlClient::startGet()
 {
     if (m_phase != Phase::Idle)
         return;
-    const std::string scheme = protocol();
-    if (scheme != "http" && scheme != "https") {
+    const std::string_view origin = originPart(m_settings.url);
+    const std::string_view scheme = origin.substr(0, origin.find("://"));
+    if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https")) {
         finishWithoutTransfer(501, "Protocol \"" + urlOrigin(m_settings.url).scheme + "\" not implemented");
         return;
     }

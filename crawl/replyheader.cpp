@@ -7,15 +7,20 @@
 
 std::string joinReceivedHeader(const std::vector<std::string>& lines)
 {
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i != 0)
             text += "\r\n";
-        text += lines[i];
+        const std::string_view line = lines[i];
+        const auto nul = line.find('\0');
+        text += line.substr(0, nul);
+        if (nul != std::string_view::npos)
+            break;
     }
-    const auto nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.erase(nul);
     return text;
 }
 
