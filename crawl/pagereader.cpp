@@ -272,7 +272,7 @@ struct PageReader::Reading {
     // The worker's: every URL it has handed on in the newest scan it has read a page of. Each
     // went into the seen set, which the scan never empties, so a later page that links it again
     // need not hand it on: most links of a site lead where earlier pages led, and this spares
-    // the main thread their look-ups. The main thread's small pages go to the seen set directly.
+    // the main thread their look-ups. The pages read on the main thread go to the seen set directly.
     std::unique_ptr<UrlSet> handedOn;
     // The links that led to them. A link written the same way on a page whose URL has the same
     // part that resolving it reads resolves to the same URL: found here, it is not resolved,

@@ -93,15 +93,18 @@ public:
     // the scan's start host and prefix, with `stayInPath` as the screen has it.
     void readPage(ConnectionSlot& slot, bool stayInPath);
 
+    // A body below this size is read at once, on this thread. Handing a page over costs more
+    // than reading it: the worker's wake-up, the page's trip to the other core's cache, and two
+    // busy threads beside a server on the same few cores. A crawl of 20,000 pages of 19 KB over
+    // loopback on two cores took 0.77 of the CPU time with every page read here, in about the
+    // same wall time. Only a body large enough to hold the event loop up noticeably (some
+    // milliseconds) goes to the worker.
+    static constexpr std::size_t kReadInPlaceBytes = std::size_t{256} * 1024;
+
 private:
     struct Job;
     struct LinkKey;
     struct PendingLinks;
-    // Handing a page over costs the worker's wake-up and the cache misses of a page read on the
-    // other core: more than reading a small page takes (a crawl of 300-byte pages of ten links
-    // took 11% more CPU with every page handed over). A body below this size is read at once,
-    // on this thread.
-    static constexpr std::size_t kReadInPlaceBytes = 8192;
     // A body this large is freed on the worker and its memory handed back to the system.
     static constexpr std::size_t kLargeBodyBytes = std::size_t{1} << 20;
     // The links that led nowhere are remembered up to this many: unlike those handed on, they

@@ -122,7 +122,7 @@ protected:
     }
 
     // Small pages are read at once; blanks at the end make a page one for the worker.
-    static void padForTheWorker(std::string& body) { body.append(std::size_t{64} * 1024, ' '); }
+    static void padForTheWorker(std::string& body) { body.append(PageReader::kReadInPlaceBytes, ' '); }
 
     // Runs the event loop until the slot's findings are in.
     static bool waitUntilRead(const ConnectionSlot& slot)
@@ -503,7 +503,7 @@ TEST_F(Crawl, TheRowOfAPageReadByTheWorkerWaitsForItsLinksAndTitle)
     for (int i = 0; i < 40; ++i)
         body += "<a href=\"/p" + std::to_string(i) + "\">" + std::to_string(i) + "</a>\n";
     body += "<title>Late title</title></body></html>";
-    body.append(std::size_t{64} * 1024, ' '); // big enough to be handed to the worker
+    body.append(PageReader::kReadInPlaceBytes, ' '); // big enough to be handed to the worker
     factory.script(kSite, {FakeReply::page(body)});
     start(kSite);
     ASSERT_TRUE(scanEnds());

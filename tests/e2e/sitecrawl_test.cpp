@@ -3,6 +3,7 @@
 #include "cli/headlessscreen.h"
 #include "crawl/crawlcontroller.h"
 #include "crawl/curlclient.h"
+#include "crawl/pagereader.h"
 #include "tests/support/testwebserver.h"
 
 #include <QCoreApplication>
@@ -215,6 +216,10 @@ TEST(ConcurrentCrawl, PagesWithHundredsOfLinksLoseNoLinkAcross40Connections)
             page += "<p><a href=\"" + leaf + "\">leaf</a></p>\n";
             expected.insert(server.url(leaf));
         }
+        // Every other hub is large enough to be read by the page reader's worker, so that pages
+        // read there and pages read at once mix.
+        if (h % 2 == 0)
+            page.append(PageReader::kReadInPlaceBytes, ' ');
         server.setPage("/hub" + std::to_string(h) + ".html", page);
         expected.insert(server.url("/hub" + std::to_string(h) + ".html"));
     }
