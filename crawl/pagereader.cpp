@@ -202,7 +202,7 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
     return title;
 }
 
-// One page on its way through the worker.
+// One page on its way, read at once or by the worker.
 struct PageReader::Job {
     ConnectionSlot* slot = nullptr; // its body is the worker's
     uint64_t scan = 0;
@@ -220,6 +220,8 @@ struct PageReader::Job {
     // Where each recent URL sits in the findings, by its hash: a menu or a link repeated down
     // the page is found once. Entries hold an index plus one; 0 is empty.
     std::array<std::uint32_t, 64> recentUrls{};
+    // The case-ignoring hash of each URL of the findings, in their order.
+    std::vector<std::uint64_t> urlHashes;
     // The URLs the worker has handed on in this page's scan; null on the main thread.
     UrlSet* handedOn = nullptr;
     // The links that led to them, each as the part of the page's URL its result depends on, a
@@ -458,8 +460,19 @@ void PageReader::applyFindings(Job& job)
     ConnectionSlot& slot = *job.slot;
     // An abort or a new scan while this page was being read: its links belong to no scan.
     if (!m_data.abortRequested && job.scan == m_currentScan) {
-        for (std::string& url : job.findings.urls)
-            m_queueUrl(std::move(url));
+        // Most of these URLs are in the seen set already, and each look-up there would wait on
+        // memory twice: for its slot, then for the text the slot points to. Both are fetched a
+        // few URLs ahead.
+        std::vector<std::string>& urls = job.findings.urls;
+        const bool hashed = job.urlHashes.size() == urls.size();
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            if (hashed && i + 2 * kAhead < urls.size())
+                m_data.seen.prefetchSlot(job.urlHashes[i + 2 * kAhead]);
+            if (hashed && i + kAhead < urls.size())
+                m_data.seen.prefetchText(job.urlHashes[i + kAhead]);
+            m_queueUrl(std::move(urls[i]));
+        }
     }
     if (job.findings.title)
         slot.title = std::move(*job.findings.title);
@@ -482,12 +495,14 @@ bool PageReader::keepIfInScope(Job& job, std::string url)
     // The queue would refuse a repeat anyway (it ignores case too); refused here, it costs the
     // main thread nothing and holds no memory until the page is done.
     std::vector<std::string>& urls = job.findings.urls;
-    std::uint32_t& recent = job.recentUrls[CaseHash()(*inScope) % job.recentUrls.size()];
+    const std::uint64_t hash = CaseHash()(*inScope);
+    std::uint32_t& recent = job.recentUrls[hash % job.recentUrls.size()];
     if (recent != 0 && equalsNoCaseWords(urls[recent - 1], *inScope))
         return true;
-    if (job.handedOn && job.handedOn->contains(*inScope))
+    if (job.handedOn && job.handedOn->contains(*inScope, hash))
         return true;
     urls.push_back(std::move(*inScope));
+    job.urlHashes.push_back(hash);
     recent = static_cast<std::uint32_t>(urls.size());
     // Noted once it is safely among the findings: a URL noted but not handed on would be lost.
     if (job.handedOn)
