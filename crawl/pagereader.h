@@ -87,18 +87,19 @@ public:
     void setPageReadHandler(PageReadHandler handler) { m_pageRead = std::move(handler); }
     // A scan starts: links that pages of earlier scans still yield are dropped from now on.
     void startNewScan() { ++m_currentScan; }
-    // Hands the slot's body to the worker and returns at once; the slot stays `parsing` until
-    // its findings have been applied, on this thread's event loop. The slot's body is the
-    // worker's until then. A small body is read and applied before this returns. The scope is
-    // the scan's start host and prefix, with `stayInPath` as the screen has it.
+    // Reads the slot's body. One below kReadInPlaceBytes is read and its findings applied
+    // before this returns; a larger one goes to the worker, and the slot stays `parsing` until
+    // its findings have been applied, on this thread's event loop (the body is the worker's
+    // until then). The scope is the scan's start host and prefix, with `stayInPath` as the
+    // screen has it.
     void readPage(ConnectionSlot& slot, bool stayInPath);
 
     // A body below this size is read at once, on this thread. Handing a page over costs more
     // than reading it: the worker's wake-up, the page's trip to the other core's cache, and two
     // busy threads beside a server on the same few cores. A crawl of 20,000 pages of 19 KB over
-    // loopback on two cores took 0.77 of the CPU time with every page read here, in about the
-    // same wall time. Only a body large enough to hold the event loop up noticeably (some
-    // milliseconds) goes to the worker.
+    // loopback on two cores took 0.77 to 0.91 of the CPU time with every page read here, and
+    // about as long (0.98 to 1.18 of the time over several runs). Only a body large enough to
+    // hold the event loop up noticeably (some milliseconds) goes to the worker.
     static constexpr std::size_t kReadInPlaceBytes = std::size_t{256} * 1024;
 
 private:
