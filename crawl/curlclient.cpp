@@ -72,7 +72,7 @@ CurlClient::~CurlClient()
 
 std::string CurlClient::protocol() const
 {
-    return asciiLower(urlOrigin(m_settings.url).scheme);
+    return asciiLower(urlScheme(m_settings.url));
 }
 
 std::string CurlClient::hostName() const
@@ -183,10 +183,9 @@ void CurlClient::startGet()
 {
     if (m_phase != Phase::Idle)
         return;
-    const std::string_view origin = originPart(m_settings.url);
-    const std::string_view scheme = origin.substr(0, origin.find("://"));
+    const std::string_view scheme = urlScheme(m_settings.url);
     if (!equalsNoCase(scheme, "http") && !equalsNoCase(scheme, "https")) {
-        finishWithoutTransfer(501, "Protocol \"" + urlOrigin(m_settings.url).scheme + "\" not implemented");
+        finishWithoutTransfer(501, "Protocol \"" + std::string(scheme) + "\" not implemented");
         return;
     }
     if (!m_multi) {

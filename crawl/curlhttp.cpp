@@ -20,6 +20,12 @@ std::string_view originPart(std::string_view url)
     return url.substr(0, std::min(findFirstOf<'/', '?', '#'>(url, sep + 3), url.size()));
 }
 
+std::string_view urlScheme(std::string_view url)
+{
+    const std::string_view part = originPart(url);
+    return part.substr(0, part.find("://"));
+}
+
 UrlOrigin urlOrigin(std::string_view url)
 {
     UrlOrigin origin;

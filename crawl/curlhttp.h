@@ -23,6 +23,8 @@ struct UrlOrigin {
 UrlOrigin urlOrigin(std::string_view url);
 // The part of the URL that urlOrigin reads: up to the end of the authority; empty without "://".
 std::string_view originPart(std::string_view url);
+// urlOrigin(url).scheme, read in place: the text before "://", as written.
+std::string_view urlScheme(std::string_view url);
 
 // The request headers in the order the server must see them after the request line:
 // Accept, User-Agent, Host (with ":port" only when the URL names a port other than 80 and 443).

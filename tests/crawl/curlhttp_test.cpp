@@ -137,6 +137,7 @@ TEST(CurlHttpTest, OriginIsSchemeHostAndPortAsWritten)
         EXPECT_EQ(origin.host, row.host);
         EXPECT_EQ(origin.port, row.port);
         EXPECT_EQ(curlhttp::originPart(row.url), row.part);
+        EXPECT_EQ(curlhttp::urlScheme(row.url), row.scheme);
     }
 }
 
