@@ -123,7 +123,8 @@ private:
     int m_connections;
     CrawlData m_data;
     ProjectSettings m_settings;
-    PageReader m_reader{m_data, m_settings, [this](std::string url) { queueIfNew(m_data, url); }};
+    PageReader m_reader{m_data, m_settings,
+                        [this](std::string_view url, std::uint64_t hash) { queueIfNew(m_data, url, hash); }};
     std::size_t m_next = 0;
     std::size_t m_read = 0;
     std::vector<int> m_free;

@@ -165,8 +165,9 @@ bool isPlainAuthority(std::string_view authority)
 }
 
 // `pre` is "scheme://authority/path", already percent-encoded; `query` and `fragment` follow it.
-std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t schemeLen, std::string_view query,
-                                           std::string_view fragment)
+// Appends the URL to `out`; false when it cannot be made, with `out` left as it was.
+bool appendAbsolute(std::string& out, std::string_view pre, std::size_t schemeLen, std::string_view query,
+                    std::string_view fragment)
 {
     const std::string_view scheme = pre.substr(0, schemeLen);
     std::string_view rest = pre.substr(schemeLen + 3);
@@ -174,9 +175,8 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
     const std::string_view authority = rest.substr(0, authorityEnd);
     const std::string_view path = rest.substr(authorityEnd);
 
-    std::string out;
     if ((equalsNoCase(scheme, "http") || equalsNoCase(scheme, "https")) && isPlainAuthority(authority)) {
-        out.reserve(pre.size() + query.size() + fragment.size() + 1);
+        out.reserve(out.size() + pre.size() + query.size() + fragment.size() + 1);
         for (const char ch : scheme)
             out += static_cast<char>(ch | 0x20);
         out += "://";
@@ -190,12 +190,12 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
         // take for absolute (a scheme over its length limit, say) against that earlier URL.
         const std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
         if (!handle)
-            return std::nullopt;
+            return false;
         const std::string text(pre);
         char* canonical = nullptr;
         if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK
             || curl_url_get(handle.get(), CURLUPART_URL, &canonical, 0) != CURLUE_OK || !canonical)
-            return std::nullopt;
+            return false;
         // The library decodes a percent-encoded host name, which can bring back bytes the
         // reference had encoded; they are encoded again, as everywhere before the query.
         appendEncoded(out, canonical, isPathUnsafe);
@@ -203,7 +203,7 @@ std::optional<std::string> combineAbsolute(std::string_view pre, std::size_t sch
     }
     out += query;
     out += fragment;
-    return out;
+    return true;
 }
 
 // The part itself when nothing in it needs encoding, else its encoded copy in `storage`.
@@ -274,14 +274,20 @@ std::optional<std::string_view> combineBasePart(const CombineBase& base, std::st
     return first == '/' ? base.origin : base.directory;
 }
 
-std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)
+bool appendCombinedUrl(std::string& out, const std::string& base, std::string_view reference)
 {
+    const std::size_t start = out.size();
+    const auto fail = [&out, start] {
+        out.resize(start);
+        return false;
+    };
     std::string cleanStorage;
     const std::string_view ref = cleanedReference(reference, cleanStorage);
     if (ref.empty()) {
         if (base.size() > kMaxCombinedUrlLength)
-            return std::nullopt;
-        return base;
+            return false;
+        out += base;
+        return true;
     }
 
     const std::size_t fragmentStart = std::min(ref.find('#'), ref.size());
@@ -294,22 +300,20 @@ std::optional<std::string> combineUrl(const std::string& base, std::string_view 
         = encodedPart(ref.substr(queryStart, fragmentStart - queryStart), isControl, queryStorage);
     const std::string_view fragment = encodedPart(ref.substr(fragmentStart), isControl, fragmentStorage);
 
-    std::optional<std::string> result;
     const std::size_t schemeLen = schemeLength(pre);
     BaseParts baseParts;
     if (schemeLen != 0) {
         // "mailto:", "javascript:" and "http:x" name no host: nothing to crawl.
-        if (pre.substr(schemeLen, 3) != "://")
-            return std::nullopt;
-        result = combineAbsolute(pre, schemeLen, query, fragment);
+        if (pre.substr(schemeLen, 3) != "://" || !appendAbsolute(out, pre, schemeLen, query, fragment))
+            return fail();
     } else if (!splitBase(base, baseParts)) {
-        return std::nullopt;
+        return false;
     } else if (pre.starts_with("//")) {
         const std::string absolute = std::string(baseParts.scheme) + ":" + std::string(pre);
-        result = combineAbsolute(absolute, baseParts.scheme.size(), query, fragment);
+        if (!appendAbsolute(out, absolute, baseParts.scheme.size(), query, fragment))
+            return fail();
     } else {
-        std::string out;
-        out.reserve(base.size() + ref.size() + 8);
+        out.reserve(start + base.size() + ref.size() + 8);
         out.append(baseParts.scheme).append("://").append(baseParts.authority);
         if (pre.empty()) {
             out += baseParts.path;
@@ -319,16 +323,29 @@ std::optional<std::string> combineUrl(const std::string& base, std::string_view 
             out += query;
         } else {
             const auto slash = baseParts.path.rfind('/');
-            std::string merged
-                = slash == std::string_view::npos ? std::string("/") : std::string(baseParts.path.substr(0, slash + 1));
-            merged += pre;
-            appendWithoutDots(out, merged);
+            const std::string_view directory
+                = slash == std::string_view::npos ? std::string_view("/") : baseParts.path.substr(0, slash + 1);
+            if (pre.front() != '.' && pre.find("/.") == std::string_view::npos
+                && directory.find("/.") == std::string_view::npos) {
+                out.append(directory).append(pre); // no dot segment to remove
+            } else {
+                std::string merged(directory);
+                merged += pre;
+                appendWithoutDots(out, merged);
+            }
             out += query;
         }
         out += fragment;
-        result = std::move(out);
     }
-    if (result && result->size() > kMaxCombinedUrlLength)
+    if (out.size() - start > kMaxCombinedUrlLength)
+        return fail();
+    return true;
+}
+
+std::optional<std::string> combineUrl(const std::string& base, std::string_view reference)
+{
+    std::string out;
+    if (!appendCombinedUrl(out, base, reference))
         return std::nullopt;
-    return result;
+    return out;
 }

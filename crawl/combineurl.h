@@ -22,6 +22,9 @@ inline constexpr std::size_t kMaxCombinedUrlLength = 10239;
 // Returns std::nullopt for what cannot be resolved into a "scheme://" URL (mailto:, javascript:,
 // a broken authority, a base without "://") and for results over kMaxCombinedUrlLength.
 std::optional<std::string> combineUrl(const std::string& base, std::string_view reference);
+// The same, appended to `out`, so that one buffer serves link after link; false, with `out` as
+// it was, where combineUrl returns nullopt.
+bool appendCombinedUrl(std::string& out, const std::string& base, std::string_view reference);
 
 // What of a base combineUrl reads for a reference without a scheme, split once for all the links
 // of a page: its "scheme://authority", and the base up to the last "/" of its path (the origin

@@ -31,7 +31,8 @@ CrawlController::CrawlController(CrawlScreen& screen, HttpClientFactory& factory
     , m_settings(settings)
     , m_status(m_data, screen, settings)
     , m_exchange(m_data, screen, [this](std::string url) { admitDiscoveredUrl(std::move(url)); })
-    , m_pageReader(m_data, settings, [this](std::string url) { queueIfNew(m_data, url); })
+    , m_pageReader(m_data, settings,
+                   [this](std::string_view url, std::uint64_t hash) { queueIfNew(m_data, url, hash); })
     , m_robotsGate(factory, settings,
                    [this](std::vector<std::string> entries) { takeBackFromRobotsGate(std::move(entries)); })
     , m_ticks(steadyMilliseconds)

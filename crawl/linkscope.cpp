@@ -64,25 +64,34 @@ bool hostReadsAlike(std::string_view url)
 std::optional<std::string> urlInScope(const LinkScope& scope, std::string url)
 {
     url = blanksAsPercent20(std::move(url));
-
-    const std::string_view host = uriHost(url);
-    // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
-    // where the start host is empty too.
-    if (host.empty() || !sameHostBesidesFirstWww(host, scope.startHost) || !hostReadsAlike(url))
-        return std::nullopt;
-    if (scope.stayInPath && url.compare(0, scope.startPrefix.size(), scope.startPrefix) != 0)
+    if (!liesInScope(scope, url))
         return std::nullopt;
     return url;
 }
 
+bool liesInScope(const LinkScope& scope, std::string_view url)
+{
+    const std::string_view host = uriHost(url);
+    // A URL without a host ("mailto:", "javascript:") is never on the site, even in a list scan
+    // where the start host is empty too.
+    if (host.empty() || !sameHostBesidesFirstWww(host, scope.startHost) || !hostReadsAlike(url))
+        return false;
+    return !scope.stayInPath || url.starts_with(scope.startPrefix);
+}
+
 bool queueIfNew(CrawlData& data, const std::string& url)
+{
+    return queueIfNew(data, url, UrlSet::hashOf(url));
+}
+
+bool queueIfNew(CrawlData& data, std::string_view url, std::uint64_t hash)
 {
     // Most links of a page lead where earlier pages led: the seen set's hash turns them away
     // before the queue's ordered search. The queue still refuses what it holds from before the
     // scan began.
-    if (!data.seen.add(url))
+    if (!data.seen.add(url, hash))
         return false;
-    return data.queue.add(url, true);
+    return data.queue.add(std::string(url), true);
 }
 
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url)

@@ -1,6 +1,7 @@
 // The scope rules of a crawl: which discovered URLs may enter the queue.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,8 +26,12 @@ struct LinkScope {
 // request would go to (the URL begins with its scheme and "://" and has no backslash before its
 // path); with `stayInPath` it begins with the start prefix. nullopt otherwise.
 std::optional<std::string> urlInScope(const LinkScope& scope, std::string url);
+// The same for a URL without blanks, read where it stands.
+bool liesInScope(const LinkScope& scope, std::string_view url);
 // Queues the URL unless it was seen or queued already (ignoring case); true when queued.
 bool queueIfNew(CrawlData& data, const std::string& url);
+// The same with the URL's hash in the seen set (UrlSet::hashOf), where the caller has it.
+bool queueIfNew(CrawlData& data, std::string_view url, std::uint64_t hash);
 // Offers one absolute URL to the queue: urlInScope with the scan's start host and prefix, then
 // queueIfNew. True when the URL was queued.
 bool admitUrl(CrawlData& data, bool stayInPath, std::string url);

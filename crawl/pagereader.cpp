@@ -3,6 +3,7 @@
 #include "base/asciitext.h"
 #include "base/freedmemory.h"
 #include "crawl/combineurl.h"
+#include "crawl/urisplit.h"
 #include "crawl/urlset.h"
 #include "html/charsets.h"
 #include "html/htmlparser.h"
@@ -128,24 +129,33 @@ void setUpForCrawl(HtmlParser& parser)
 std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings)
 {
-    std::optional<std::string> combined = combineUrl(pageUrl, href);
-    if (!combined)
+    std::string url;
+    if (!appendFilteredLink(url, pageUrl, href, settings))
         return std::nullopt;
-    std::string url = std::move(*combined);
-    const auto hash = url.find('#');
-    if (hash != std::string::npos)
-        url.erase(hash);
-    if (url.find("&amp;") != std::string::npos)
-        url = replaceExact(url, "&amp;", "&");
-    if (settings.maxLengthOn && url.size() > static_cast<std::size_t>(settings.maxLength))
-        return std::nullopt;
-    if (settings.exclusionsOn) {
-        for (const std::string& excluded : settings.exclusions) {
-            if (!excluded.empty() && containsNoCase(url, excluded))
-                return std::nullopt;
-        }
-    }
     return url;
+}
+
+bool appendFilteredLink(std::string& out, const std::string& pageUrl, std::string_view href,
+                        const ProjectSettings& settings)
+{
+    const std::size_t start = out.size();
+    if (!appendCombinedUrl(out, pageUrl, href))
+        return false;
+    const auto hash = out.find('#', start);
+    if (hash != std::string::npos)
+        out.resize(hash);
+    if (out.find("&amp;", start) != std::string::npos)
+        out.replace(start, std::string::npos, replaceExact(out.substr(start), "&amp;", "&"));
+    const std::string_view url = std::string_view(out).substr(start);
+    bool kept = !settings.maxLengthOn || url.size() <= static_cast<std::size_t>(settings.maxLength);
+    if (kept && settings.exclusionsOn) {
+        kept = std::none_of(settings.exclusions.begin(), settings.exclusions.end(), [url](const std::string& excluded) {
+            return !excluded.empty() && containsNoCase(url, excluded);
+        });
+    }
+    if (!kept)
+        out.resize(start);
+    return kept;
 }
 
 namespace {
@@ -220,8 +230,8 @@ struct PageReader::Job {
     // Where each recent URL sits in the findings, by its hash: a menu or a link repeated down
     // the page is found once. Entries hold an index plus one; 0 is empty.
     std::array<std::uint32_t, 64> recentUrls{};
-    // The case-ignoring hash of each URL of the findings, in their order.
-    std::vector<std::uint64_t> urlHashes;
+    // The link being resolved, its memory kept from link to link.
+    std::string link;
     // The URLs the worker has handed on in this page's scan; null on the main thread.
     UrlSet* handedOn = nullptr;
     // The links that led to them, each as the part of the page's URL its result depends on, a
@@ -320,11 +330,31 @@ struct PageReader::Reading {
     }
 };
 
-PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl)
+void FoundUrls::add(std::string_view url, std::uint64_t hash)
+{
+    m_text += url;
+    m_ends.push_back(m_text.size());
+    m_hashes.push_back(hash);
+}
+
+void FoundUrls::clear()
+{
+    constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
+    if (m_text.capacity() > kKeepBytes) {
+        *this = FoundUrls();
+        return;
+    }
+    m_text.clear();
+    m_ends.clear();
+    m_hashes.clear();
+}
+
+PageReader::PageReader(CrawlData& data, const ProjectSettings& settings, FoundUrlSink queueUrl)
     : m_data(data)
     , m_settings(settings)
     , m_queueUrl(std::move(queueUrl))
     , m_mainReading(makeReading(false))
+    , m_mainJob(std::make_unique<Job>())
     , m_workerReading(makeReading(true))
 {}
 
@@ -357,27 +387,45 @@ std::shared_ptr<const ProjectSettings> PageReader::settingsForPage()
     return m_settingsCopy;
 }
 
-void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
+void PageReader::prepareJob(Job& job, ConnectionSlot& slot, bool stayInPath)
 {
-    auto job = std::make_shared<Job>();
-    job->slot = &slot;
-    job->scan = m_currentScan;
-    job->pageUrl = slot.url;
-    job->startHost = m_data.startHost;
-    job->startPrefix = m_data.startPrefix;
-    job->stayInPath = stayInPath;
+    job.slot = &slot;
+    job.scan = m_currentScan;
+    job.pageUrl = slot.url;
+    job.startHost = m_data.startHost;
+    job.startPrefix = m_data.startPrefix;
+    job.stayInPath = stayInPath;
     // A slot always has its client while its page is read; the check only guards the charset.
     if (slot.client)
-        job->contentType = slot.client->contentType();
-    job->settings = settingsForPage();
-    job->bodyWasLarge = slot.body.size() > kLargeBodyBytes;
-    job->findings.signals = slot.pageSignals;
+        job.contentType = slot.client->contentType();
+    else
+        job.contentType.clear();
+    job.settings = settingsForPage();
+    job.bodyWasLarge = slot.body.size() > kLargeBodyBytes;
+    job.parsedAsReceived = false;
+    job.findings.urls.clear();
+    job.findings.title.reset();
+    job.findings.signals = slot.pageSignals;
+    job.recentUrls.fill(0);
+    job.handedOn = nullptr;
+    job.handedOnLinks = nullptr;
+    job.droppedLinks = nullptr;
+    job.pageBase = {};
+    job.pending = nullptr;
+}
+
+void PageReader::readPage(ConnectionSlot& slot, bool stayInPath)
+{
     slot.parsing = true;
     if (slot.body.size() < kReadInPlaceBytes) {
-        readGuarded(*job, *m_mainReading);
-        applyFindings(*job);
+        // Done before this returns, so the one job is free again for the next page.
+        prepareJob(*m_mainJob, slot, stayInPath);
+        readGuarded(*m_mainJob, *m_mainReading);
+        applyFindings(*m_mainJob);
         return;
     }
+    auto job = std::make_shared<Job>();
+    prepareJob(*job, slot, stayInPath);
     m_worker.post([this, job] {
         readGuarded(*job, *m_workerReading);
         // One event takes every page read by the time it runs, so a busy main thread is woken
@@ -463,15 +511,14 @@ void PageReader::applyFindings(Job& job)
         // Most of these URLs are in the seen set already, and each look-up there would wait on
         // memory twice: for its slot, then for the text the slot points to. Both are fetched a
         // few URLs ahead.
-        std::vector<std::string>& urls = job.findings.urls;
-        const bool hashed = job.urlHashes.size() == urls.size();
+        const FoundUrls& urls = job.findings.urls;
         constexpr std::size_t kAhead = 4;
         for (std::size_t i = 0; i < urls.size(); ++i) {
-            if (hashed && i + 2 * kAhead < urls.size())
-                m_data.seen.prefetchSlot(job.urlHashes[i + 2 * kAhead]);
-            if (hashed && i + kAhead < urls.size())
-                m_data.seen.prefetchText(job.urlHashes[i + kAhead]);
-            m_queueUrl(std::move(urls[i]));
+            if (i + 2 * kAhead < urls.size())
+                m_data.seen.prefetchSlot(urls.hashAt(i + 2 * kAhead));
+            if (i + kAhead < urls.size())
+                m_data.seen.prefetchText(urls.hashAt(i + kAhead));
+            m_queueUrl(urls[i], urls.hashAt(i));
         }
     }
     if (job.findings.title)
@@ -486,27 +533,29 @@ void PageReader::applyFindings(Job& job)
         m_pageRead(static_cast<int>(&slot - m_data.slots.data()) + 1);
 }
 
-bool PageReader::keepIfInScope(Job& job, std::string url)
+bool PageReader::keepIfInScope(Job& job, std::string_view url)
 {
-    const LinkScope scope{job.startHost, job.startPrefix, job.stayInPath};
-    std::optional<std::string> inScope = urlInScope(scope, std::move(url));
-    if (!inScope)
+    std::string withoutBlanks;
+    if (url.find(' ') != std::string_view::npos) {
+        withoutBlanks = blanksAsPercent20(std::string(url));
+        url = withoutBlanks;
+    }
+    if (!liesInScope(LinkScope{job.startHost, job.startPrefix, job.stayInPath}, url))
         return false;
     // The queue would refuse a repeat anyway (it ignores case too); refused here, it costs the
     // main thread nothing and holds no memory until the page is done.
-    std::vector<std::string>& urls = job.findings.urls;
-    const std::uint64_t hash = CaseHash()(*inScope);
+    FoundUrls& urls = job.findings.urls;
+    const std::uint64_t hash = UrlSet::hashOf(url);
     std::uint32_t& recent = job.recentUrls[hash % job.recentUrls.size()];
-    if (recent != 0 && equalsNoCaseWords(urls[recent - 1], *inScope))
+    if (recent != 0 && equalsNoCaseWords(urls[recent - 1], url))
         return true;
-    if (job.handedOn && job.handedOn->contains(*inScope, hash))
+    if (job.handedOn && job.handedOn->contains(url, hash))
         return true;
-    urls.push_back(std::move(*inScope));
-    job.urlHashes.push_back(hash);
+    urls.add(url, hash);
     recent = static_cast<std::uint32_t>(urls.size());
     // Noted once it is safely among the findings: a URL noted but not handed on would be lost.
     if (job.handedOn)
-        job.handedOn->add(urls.back());
+        job.handedOn->add(url, hash);
     return true;
 }
 
@@ -529,9 +578,10 @@ void PageReader::offerLink(Job& job, std::string_view href, const LinkKey* key)
     if (!keyText.empty()
         && (job.handedOnLinks->contains(keyText, key->hash) || job.droppedLinks->contains(keyText, key->hash)))
         return;
-    std::optional<std::string> url = filterLink(job.pageUrl, href, *job.settings);
+    job.link.clear();
     // Noted only once its URL is among the findings or was handed on before.
-    const bool handedOn = url && keepIfInScope(job, std::move(*url));
+    const bool handedOn
+        = appendFilteredLink(job.link, job.pageUrl, href, *job.settings) && keepIfInScope(job, job.link);
     if (keyText.empty())
         return;
     if (handedOn)
@@ -606,5 +656,5 @@ void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
     offerPendingLinks(job);
     if (std::optional<std::string> url
         = noteCanonicalUrl(job.pageUrl, std::string(tag.attributeValue("href")), *job.settings, job.findings.signals))
-        keepIfInScope(job, std::move(*url));
+        keepIfInScope(job, *url);
 }

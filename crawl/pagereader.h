@@ -52,6 +52,9 @@ void setUpForCrawl(HtmlParser& parser);
 // limit or containing an exclusion (ignoring case), each only while switched on in `settings`.
 std::optional<std::string> filterLink(const std::string& pageUrl, std::string_view href,
                                       const ProjectSettings& settings);
+// The same, appended to `out`; false, with `out` as it was, where filterLink returns nullopt.
+bool appendFilteredLink(std::string& out, const std::string& pageUrl, std::string_view href,
+                        const ProjectSettings& settings);
 
 // A canonical URL that the page at `pageUrl` names (in a link element or a Link header),
 // resolved against the page like a link. When it is another URL than the page's own, the first
@@ -65,9 +68,30 @@ std::optional<std::string> noteCanonicalUrl(const std::string& pageUrl, const st
 // replaced once more.
 std::string decodeTitle(const std::string& innerText, std::string_view contentType);
 
+// The URLs a page yields, back to back in one text, so that a page's hundreds of links cost no
+// allocation each; every URL keeps the hash it has in the seen set.
+class FoundUrls {
+public:
+    std::size_t size() const { return m_ends.size(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
+        return std::string_view(m_text).substr(start, m_ends[i] - start);
+    }
+    std::uint64_t hashAt(std::size_t i) const { return m_hashes[i]; }
+    void add(std::string_view url, std::uint64_t hash);
+    // Forgets every URL; the memory of a page with very many goes back.
+    void clear();
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+    std::vector<std::uint64_t> m_hashes;
+};
+
 // What reading a page yields for the crawl.
 struct PageFindings {
-    std::vector<std::string> urls;    // links and canonical URLs in scope, in page order
+    FoundUrls urls;                   // links and canonical URLs in scope, in page order
     std::optional<std::string> title; // the last title element's, decoded
     PageSignals signals;              // the header's, and what the page's tags added
 };
@@ -76,9 +100,11 @@ class PageReader {
 public:
     // Runs on the main thread once a slot's page has been read and its findings applied.
     using PageReadHandler = std::function<void(int slotNumber)>;
+    // Takes a URL a page yields, with its hash in the seen set (UrlSet::hashOf).
+    using FoundUrlSink = std::function<void(std::string_view url, std::uint64_t hash)>;
 
     // The URLs a page yields that lie in the scan's scope go to `queueUrl`.
-    PageReader(CrawlData& data, const ProjectSettings& settings, DiscoveredUrlSink queueUrl);
+    PageReader(CrawlData& data, const ProjectSettings& settings, FoundUrlSink queueUrl);
     // Waits for the page the worker is reading; pages still waiting are never read.
     ~PageReader();
     PageReader(const PageReader&) = delete;
@@ -126,7 +152,7 @@ private:
     void applyFindings(Job& job);
     // Adds the URL to the job's findings when it lies in the job's scope and is new to them;
     // true when it lies in scope, so that it is or was handed on.
-    static bool keepIfInScope(Job& job, std::string url);
+    static bool keepIfInScope(Job& job, std::string_view url);
     static void onLinkFound(Job& job, const HtmlLink& link);
     // Hands the link on unless its key (a link key and its hash, or null for a link without
     // one) says it was handed on before; notes the key once it is.
@@ -141,10 +167,12 @@ private:
     static void readSitemapTag(Job& job, const HtmlTag& tag);
     // The settings a page is read with: the live ones, copied again only after they changed.
     std::shared_ptr<const ProjectSettings> settingsForPage();
+    // Sets the job up to read the slot's page, keeping the memory of its buffers.
+    void prepareJob(Job& job, ConnectionSlot& slot, bool stayInPath);
 
     CrawlData& m_data;
     const ProjectSettings& m_settings; // filters and rules apply from the next page handed over
-    DiscoveredUrlSink m_queueUrl;
+    FoundUrlSink m_queueUrl;
     PageReadHandler m_pageRead;
     uint64_t m_currentScan = 0;
     std::shared_ptr<const ProjectSettings> m_settingsCopy;
@@ -153,6 +181,7 @@ private:
     std::mutex m_readMutex;
     std::vector<std::shared_ptr<Job>> m_readJobs; // read by the worker, not yet applied
     std::unique_ptr<Reading> m_mainReading;       // for the small pages read at once
+    std::unique_ptr<Job> m_mainJob;               // the same: one job serves page after page
     std::unique_ptr<Reading> m_workerReading;     // the worker's
     WorkerThread m_worker;                        // last: it stops first
 };

@@ -10,11 +10,11 @@ bool UrlQueue::contains(std::string_view entry) const
         || m_shuffledKeys.find(entry) != m_shuffledKeys.end();
 }
 
-bool UrlQueue::add(const std::string& entry, bool inSeenSet)
+bool UrlQueue::add(std::string entry, bool inSeenSet)
 {
     if (m_shuffledKeys.find(entry) != m_shuffledKeys.end())
         return false;
-    return m_sorted.insert(entryOf(entry, inSeenSet)).second;
+    return m_sorted.insert(entryOf(std::move(entry), inSeenSet)).second;
 }
 
 const std::string& UrlQueue::front() const

@@ -25,7 +25,7 @@ public:
 
     // Inserts the entry unless an equal one (ignoring case) is queued; true when inserted.
     // `inSeenSet`: the caller has put it in the scan's seen set already, which take() tells.
-    bool add(const std::string& entry, bool inSeenSet = false);
+    bool add(std::string entry, bool inSeenSet = false);
     // Entry 0; the queue must not be empty.
     const std::string& front() const;
     // Removes and returns entry 0; the queue must not be empty. `inSeenSet`, when given, tells

@@ -58,6 +58,10 @@ TEST(CombineUrlTest, ResolvesLikeABrowser)
         const auto combined = combineUrl(kBase, row.reference);
         ASSERT_TRUE(combined.has_value());
         EXPECT_EQ(*combined, row.expected);
+        // Appended, the URL follows what the buffer held.
+        std::string buffer = "kept";
+        ASSERT_TRUE(appendCombinedUrl(buffer, kBase, row.reference));
+        EXPECT_EQ(buffer, std::string("kept") + row.expected);
     }
 }
 
@@ -74,6 +78,7 @@ TEST(CombineUrlTest, BaseShapes)
         {"https://h.org:8443/d/x", "../y", "https://h.org:8443/y"},
         {"https://h.org/d/x", "//cdn.org/s.js", "https://cdn.org/s.js"},
         {"http://h.org/a?b=1", "", "http://h.org/a?b=1"},
+        {"http://h.org/a/./b/../c/x", "y", "http://h.org/a/c/y"}, // dot segments of the base go too
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.base) + " + " + row.reference);
@@ -101,6 +106,9 @@ TEST(CombineUrlTest, DropsWhatCannotBeCrawled)
     for (const Row& row : bad) {
         SCOPED_TRACE(row.reference.substr(0, 40));
         EXPECT_FALSE(combineUrl(row.base, row.reference).has_value());
+        std::string buffer = "kept";
+        EXPECT_FALSE(appendCombinedUrl(buffer, row.base, row.reference));
+        EXPECT_EQ(buffer, "kept");
     }
 }
 

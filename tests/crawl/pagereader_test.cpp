@@ -1,6 +1,7 @@
 // Page reading: the page text, the link filter and the title on their own, the reader's hand-over
 // to its worker with a hand-made slot, and link discovery through a whole scan.
 #include "crawl/pagereader.h"
+#include "crawl/urlset.h"
 
 #include "crawlfixture.h"
 
@@ -65,6 +66,10 @@ TEST(FilterLink, ResolvedCutCleanedThenFiltered)
         if (c.offered) {
             EXPECT_EQ(*offered, c.offered);
         }
+        // Appended after other text, only the link's own URL is measured and searched.
+        std::string buffer = "PRIVATE";
+        EXPECT_EQ(appendFilteredLink(buffer, page, c.href, filters), c.offered != nullptr);
+        EXPECT_EQ(buffer, "PRIVATE" + offered.value_or(std::string()));
     }
 
     // Switched off, neither filter drops anything.
@@ -140,8 +145,10 @@ protected:
     std::vector<std::string> admitted;
     std::vector<int> pagesRead;
     std::function<void()> onAdmit;
-    PageReader reader{data, settings, [this](const std::string& url) {
-                          admitted.push_back(url);
+    PageReader reader{data, settings, [this](std::string_view url, std::uint64_t hash) {
+                          // The seen set files the URL under this hash without taking it again.
+                          EXPECT_EQ(hash, UrlSet::hashOf(url)) << url;
+                          admitted.emplace_back(url);
                           if (onAdmit)
                               onAdmit();
                       }};
