@@ -15,11 +15,12 @@
 // Entries waiting to be fetched. Entry 0 is taken next; an entry equal to one already queued
 // (ignoring case) is refused. New entries are kept in case-insensitive order. At the start of a
 // scan shuffle() puts everything queued so far into random order, and that shuffled run is taken
-// before anything queued later; duplicates are refused across both parts. Every operation is
-// O(log n) or better.
+// before anything queued later; duplicates are refused across both parts. Taking is O(1); a
+// look-up is O(log n); adding shifts part of one short run, and one add in dozens shifts part of
+// the list of runs too.
 class UrlQueue {
 public:
-    std::size_t size() const { return m_sorted.size() + m_shuffled.size(); }
+    std::size_t size() const { return m_sortedCount + m_shuffled.size(); }
     bool empty() const { return size() == 0; }
     bool contains(std::string_view entry) const;
 
@@ -59,8 +60,22 @@ private:
     {
         return {caseHeadOf(text), std::move(text), inSeenSet};
     }
+    // Where an entry stands or would stand in the sorted runs, and whether it is there.
+    struct Place {
+        std::size_t run = 0;
+        std::size_t index = 0;
+        bool found = false;
+    };
+    Place placeOf(const Entry& entry) const;
 
-    std::set<Entry, EntryLess> m_sorted;
+    // The sorted entries, in short runs rather than a tree of nodes: a search then reads a few
+    // contiguous arrays instead of waiting on memory at every level. The runs, and the entries
+    // within each, go from the largest to the smallest, so the entry taken next is the last of
+    // the last run and taking it moves nothing. A run that grows past kRunEntries splits in two.
+    static constexpr std::size_t kRunEntries = 128;
+    std::vector<std::vector<Entry>> m_runs;
+    std::vector<CaseHead> m_runMinHeads; // the head of each run's last (smallest) entry
+    std::size_t m_sortedCount = 0;
     std::vector<std::string> m_shuffled; // shuffled run, entry 0 at the back
     std::set<std::string, CaseLess> m_shuffledKeys;
 };

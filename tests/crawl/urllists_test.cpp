@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <set>
+
 TEST(UrlQueue, RefusesDuplicatesIgnoringCaseAndKeepsCaseInsensitiveOrder)
 {
     UrlQueue queue;
@@ -41,6 +46,41 @@ TEST(UrlQueue, ShuffledEntriesAreTakenFirstAndStillRefuseDuplicates)
     std::sort(shuffled.begin(), shuffled.end());
     EXPECT_EQ(shuffled, listed);
     EXPECT_TRUE(queue.add("http://h/3")) << "a taken entry may be queued again";
+}
+
+TEST(UrlQueue, ManyEntriesAddedAndTakenInAnyOrderKeepTheOrderOfASortedSet)
+{
+    // Thousands of entries, so that the queue's inner runs fill and split; short URLs, and long
+    // ones whose order is settled only past their first few dozen bytes; letter case mixed in.
+    std::mt19937 random(5);
+    UrlQueue queue;
+    std::set<std::string, CaseLess> expected;
+    const auto randomUrl = [&] {
+        const char* const beginnings[] = {"http://a.org/", "http://www.example.org/a/long/common/path/"};
+        std::string url = beginnings[random() % 2] + std::to_string(random() % 20000);
+        if (random() % 4 == 0)
+            std::transform(url.begin(), url.end(), url.begin(), [](char c) { return std::toupper(c); });
+        return url;
+    };
+    for (int step = 0; step < 30000; ++step) {
+        if (random() % 6 == 0 && !expected.empty()) {
+            ASSERT_EQ(queue.front(), *expected.begin());
+            ASSERT_EQ(queue.take(), *expected.begin());
+            expected.erase(expected.begin());
+        } else {
+            const std::string url = randomUrl();
+            ASSERT_EQ(queue.contains(url), expected.count(url) == 1) << url;
+            ASSERT_EQ(queue.add(url), expected.insert(url).second) << url;
+        }
+        ASSERT_EQ(queue.size(), expected.size());
+    }
+    EXPECT_EQ(queue.entries(), std::vector<std::string>(expected.begin(), expected.end()));
+    while (!expected.empty()) {
+        ASSERT_EQ(queue.take(), *expected.begin());
+        expected.erase(expected.begin());
+    }
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(queue.add("http://h/")) << "an emptied queue takes entries again";
 }
 
 TEST(UrlQueue, ShuffleOfOneEntryChangesNothing)
