@@ -370,7 +370,7 @@ std::unique_ptr<PageReader::Reading> PageReader::makeReading(bool remembersHande
     setUpForCrawl(parser);
     Reading* current = reading.get();
     parser.onLink = [current](HtmlParser&, const HtmlLink& link) { onLinkFound(*current->job, link); };
-    parser.onTag = [current](HtmlParser&, const HtmlTag& tag) { onTagFound(*current->job, tag); };
+    parser.onTitleContent = [current](HtmlParser&, const HtmlTag& tag) { onTitleContent(*current->job, tag); };
     return reading;
 }
 
@@ -473,6 +473,12 @@ void PageReader::readJob(Job& job, Reading& reading)
     job.droppedLinks = job.handedOn ? reading.droppedLinksWith(job.settings, job.stayInPath) : nullptr;
     job.pending = job.handedOn ? &reading.pendingLinks : nullptr;
     reading.pendingLinks.clear(); // a page that failed may have left some behind
+    // Only the sitemap rules read elements; without them a page's hundreds of tags raise nothing.
+    HtmlParser& parser = reading.parser;
+    if (!job.settings->sitemapRules.readsPageTags())
+        parser.onTag = nullptr;
+    else if (!parser.onTag)
+        parser.onTag = [&reading](HtmlParser&, const HtmlTag& tag) { readSitemapTag(*reading.job, tag); };
     if (job.handedOnLinks)
         job.pageBase = combineBaseOf(job.pageUrl);
     // The page text has CR LF line breaks and ends at a NUL. A body without CRs is parsed as
@@ -623,12 +629,11 @@ void PageReader::offerPendingLinks(Job& job)
     job.pending->clear();
 }
 
-void PageReader::onTagFound(Job& job, const HtmlTag& tag)
+void PageReader::onTitleContent(Job& job, const HtmlTag& tag)
 {
-    if (job.settings->sitemapRules.readsPageTags() && !tag.isTextNode())
-        readSitemapTag(job, tag);
-    const HtmlTag* enclosing = tag.enclosing();
-    if (enclosing == nullptr || enclosing->tagName() != "title")
+    // Only a title element written in lower case counts; a tag inside it stands in for its
+    // text with its own.
+    if (tag.enclosing()->tagName() != "title")
         return;
     job.findings.title = decodeTitle(asInPageText(job, HtmlParser::innerTextOf(tag)), job.contentType);
 }
@@ -640,6 +645,8 @@ std::string PageReader::asInPageText(const Job& job, std::string_view text)
 
 void PageReader::readSitemapTag(Job& job, const HtmlTag& tag)
 {
+    if (tag.isTextNode())
+        return;
     const SitemapRules& rules = job.settings->sitemapRules;
     const std::string_view name = tag.tagName();
     if (rules.skipNoindex && equalsNoCase(name, "meta")) {

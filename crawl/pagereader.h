@@ -160,10 +160,12 @@ private:
     // The worker's links wait until the page is read, or until something found after them is
     // handed on; then their keys are looked up together.
     static void offerPendingLinks(Job& job);
-    static void onTagFound(Job& job, const HtmlTag& tag);
+    // The text or a tag right inside a title element: the page's title, as far as it goes.
+    static void onTitleContent(Job& job, const HtmlTag& tag);
     // A text of the page (an attribute value, the title) as it reads in the page text.
     static std::string asInPageText(const Job& job, std::string_view text);
-    // A robots meta tag or a canonical link element, for the sitemap rules that are on.
+    // A robots meta tag or a canonical link element, for the sitemap rules that are on: the
+    // tokenizer's tag handler while they read the page's tags.
     static void readSitemapTag(Job& job, const HtmlTag& tag);
     // The settings a page is read with: the live ones, copied again only after they changed.
     std::shared_ptr<const ProjectSettings> settingsForPage();

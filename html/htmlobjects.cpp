@@ -141,11 +141,20 @@ void HtmlParser::registerAndReport(HtmlTag& tag)
         raise(onTableCellTag, *container.table, *container.row, *container.cell, tag);
 }
 
+// A new object's enclosing element is the innermost open one, whose name was read once when it
+// became so.
+void HtmlParser::raiseIfTitleContent(const HtmlTag& tag)
+{
+    if (m_openTopIsTitle && tag.enclosing() == m_openTop)
+        raise(onTitleContent, tag);
+}
+
 void HtmlParser::reportTag(HtmlTag& tag)
 {
     for (const HtmlAttribute& attribute : tag.attributes())
         raise(onAttribute, tag, attribute);
     raise(onTag, tag);
+    raiseIfTitleContent(tag);
     // Inputs, selects and text areas belong to the nearest form that encloses them.
     HtmlForm* form = enclosingForm();
     if (form != nullptr && isFormControlName(tag.tagName())) {
@@ -167,6 +176,7 @@ void HtmlParser::emitTextRun(HtmlTag* enclosing, int position)
     if (container.cell != nullptr)
         container.cell->m_cellTags.push_back(&text);
     raise(onTag, text);
+    raiseIfTitleContent(text);
     if (container.cell != nullptr)
         raise(onTableCellTag, *container.table, *container.row, *container.cell, text);
 }

@@ -62,13 +62,17 @@ public:
     int ownerId = 0; // free for the owner; the crawl keeps the slot number here
 
     // Events, raised synchronously from inside parseDocument in document order. For one tag:
-    // onAttribute per attribute, onTag, onFormControl, the event of its kind, onTableCellTag.
+    // onAttribute per attribute, onTag, onTitleContent, onFormControl, the event of its kind,
+    // onTableCellTag. A text run raises onTag, onTitleContent, onTableCellTag.
     ParseFormHandler onForm;
     ParseFormControlHandler onFormControl;
     ParseLinkHandler onLink;
     ParseImageHandler onImage;
     ParseAttributeHandler onAttribute;
     ParseTagHandler onTag;
+    // The same for the objects right inside a title element (its name in any case) alone, for a
+    // reader that wants the title and not every tag's event.
+    ParseTagHandler onTitleContent;
     ParseTableHandler onTable;
     ParseTableCellHandler onTableCell;
     ParseTableCellTagHandler onTableCellTag;
@@ -159,6 +163,7 @@ private:
     void registerAndReport(HtmlTag& tag);
     // The events every tag raises, up to the one of its kind.
     void reportTag(HtmlTag& tag);
+    void raiseIfTitleContent(const HtmlTag& tag);
     // Splits the text after the name into m_tagAttributes.
     void splitAttributes(HtmlTag& tag, std::string_view attrText, int position);
     void addAttribute(HtmlTag& tag, std::string_view name, std::string_view value, int valuePos);

@@ -532,6 +532,7 @@ TEST_F(Crawl, Titles)
         {"text/html", "<title>A &quot;B&quot; &LT;C&gt; &apos;d&apos;</title>", "A \"B\" <C> 'd'"},
         {"text/html", "<TITLE>Upper</TITLE>", ""},
         {"text/html", "<title>First</title><title>Second</title>", "Second"},
+        {"text/html", "<title>Text <b>bold</b></title>", "b"}, // a tag inside stands in with its own text
         {"text/html; charset=windows-1251", "<title>\xcc\xe8\xf0</title>", "\xd0\x9c\xd0\xb8\xd1\x80"},
         {"text/html", "<title>Caf\xe9</title>", "Caf\xe9"},
     };

@@ -1,3 +1,4 @@
+#include "base/asciitext.h"
 #include "html/htmlparser.h"
 
 #include <gtest/gtest.h>
@@ -331,6 +332,37 @@ TEST(HtmlParserEvents, TitleTextOnly)
     EXPECT_EQ(record(inputs[2], true),
               (std::vector<std::string>{"tag title in -", "text 'A' in title", "tag b in title", "text 'C' in title",
                                         "tag i in title"}));
+}
+
+TEST(HtmlParserEvents, TitleContentRepeatsTheTagEventsOfWhatIsRightInsideATitle)
+{
+    const char* const inputs[] = {
+        "<html><head><title>T &amp; u</title></head><body>x<a href=/a>y</a>z",
+        "<TITLE>Up</TITLE>tail",
+        "<title>A<b>B</b>C<i>",
+        "<title></title><p>after</p>",
+    };
+    const auto name = [](const HtmlTag& tag) { return std::string(tag.isTextNode() ? tag.source() : tag.tagName()); };
+    for (const bool titleTextOnly : {false, true}) {
+        for (const char* input : inputs) {
+            SCOPED_TRACE(input);
+            HtmlParser parser;
+            parser.parseMethod = ParseMethod::All;
+            parser.titleTextOnly = titleTextOnly;
+            std::vector<std::string> insideTitle;
+            std::vector<std::string> titleContent;
+            parser.onTag = [&](HtmlParser&, const HtmlTag& tag) {
+                if (tag.enclosing() != nullptr && equalsNoCase(tag.enclosing()->tagName(), "title"))
+                    insideTitle.push_back(name(tag));
+            };
+            parser.onTitleContent = [&](HtmlParser&, const HtmlTag& tag) { titleContent.push_back(name(tag)); };
+            parser.parseDocument(input);
+            EXPECT_EQ(titleContent, insideTitle);
+            if (input == inputs[2]) {
+                EXPECT_EQ(titleContent, (std::vector<std::string>{"A", "b", "C", "i"}));
+            }
+        }
+    }
 }
 
 TEST(HtmlParserEvents, AttributesOnlyOfSomeTags)
