@@ -49,7 +49,7 @@ public:
     double parseSeconds() const { return m_parseSeconds; }
 
     void httpStateChanged(HttpClient&) override {}
-    void httpHeaderLine(HttpClient&, const std::string&) override {}
+    void httpHeaderLine(HttpClient&, std::string_view) override {}
     void httpHeaderEnd(HttpClient& client) override
     {
         Slot& slot = m_slots[static_cast<std::size_t>(client.ownerId())];

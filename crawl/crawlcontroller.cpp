@@ -313,7 +313,7 @@ void CrawlController::httpStateChanged(HttpClient& client)
         m_exchange.onStateChanged(client, m_data.slot(number), now());
 }
 
-void CrawlController::httpHeaderLine(HttpClient& client, const std::string& line)
+void CrawlController::httpHeaderLine(HttpClient& client, std::string_view line)
 {
     if (const int number = slotNumberOf(client)) {
         noteActivity(client, m_data.slot(number));

@@ -95,7 +95,7 @@ Q_SIGNALS:
 private:
     // Events of every request's client: each finds the client's slot and hands both on.
     void httpStateChanged(HttpClient& client) override;
-    void httpHeaderLine(HttpClient& client, const std::string& line) override;
+    void httpHeaderLine(HttpClient& client, std::string_view line) override;
     void httpHeaderEnd(HttpClient& client) override;
     void httpBodyEnd(HttpClient& client) override;
     void httpRequestDone(HttpClient& client) override;

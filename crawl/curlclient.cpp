@@ -312,13 +312,13 @@ std::size_t CurlClient::headerCallback(char* data, std::size_t size, std::size_t
     if (!self)
         return 0;
     self->m_bytesReceived += bytes;
-    std::string line(data, bytes);
+    std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return self->onHeaderLine(std::move(line)) ? bytes : 0;
+        line.remove_suffix(1);
+    return self->onHeaderLine(line) ? bytes : 0;
 }
 
-bool CurlClient::onHeaderLine(std::string line)
+bool CurlClient::onHeaderLine(std::string_view line)
 {
     if (m_abortRequested)
         return false;
@@ -347,7 +347,7 @@ bool CurlClient::onHeaderLine(std::string line)
 
     if (m_receivedHeader.empty()) {
         // A reply's header has about ten lines; room for them at once spares a growth per doubling.
-        m_receivedHeader.reserve(kHeaderLinesReserved);
+        m_receivedHeader.reserve(kHeaderBytesReserved, kHeaderLinesReserved);
         int code = 0;
         std::string reason;
         if (parseStatusLine(line, code, reason)) {
@@ -355,7 +355,7 @@ bool CurlClient::onHeaderLine(std::string line)
             m_reasonPhrase = std::move(reason);
         }
     }
-    m_receivedHeader.push_back(std::move(line));
+    m_receivedHeader.push_back(line);
     m_listener.httpHeaderLine(*this, m_receivedHeader.back());
     return !m_abortRequested;
 }

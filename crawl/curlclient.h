@@ -45,7 +45,7 @@ public:
     const std::string& reasonPhrase() const override { return m_reasonPhrase; }
     const std::string& contentType() const override { return m_contentType; }
     int64_t contentLength() const override { return m_contentLength; }
-    const std::vector<std::string>& receivedHeader() const override { return m_receivedHeader; }
+    const HeaderLines& receivedHeader() const override { return m_receivedHeader; }
     uint64_t bytesReceived() const override { return m_bytesReceived; }
     bool replyBroken() const override { return m_replyBroken; }
 
@@ -59,7 +59,7 @@ private:
     static int progressCallback(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static curl_socket_t openSocketCallback(void* userp, curlsocktype purpose, curl_sockaddr* address);
 
-    bool onHeaderLine(std::string line);
+    bool onHeaderLine(std::string_view line);
     bool onBodyData(const char* data, std::size_t size);
     bool onProgress();
     bool setUpEasyHandle(CURLcode& failure);
@@ -102,8 +102,9 @@ private:
     std::string m_reasonPhrase;
     std::string m_contentType;
     int64_t m_contentLength = -1;
+    static constexpr std::size_t kHeaderBytesReserved = 512;
     static constexpr std::size_t kHeaderLinesReserved = 16;
-    std::vector<std::string> m_receivedHeader;
+    HeaderLines m_receivedHeader;
 };
 
 class CurlClientFactory : public HttpClientFactory {

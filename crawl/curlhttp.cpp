@@ -103,9 +103,9 @@ std::vector<std::string> curlHeaderList(const HttpRequestSettings& settings)
     return list;
 }
 
-bool parseStatusLine(const std::string& line, int& code, std::string& reason)
+bool parseStatusLine(std::string_view line, int& code, std::string& reason)
 {
-    if (line.compare(0, 8, "HTTP/1.0") != 0 && line.compare(0, 8, "HTTP/1.1") != 0)
+    if (!line.starts_with("HTTP/1.0") && !line.starts_with("HTTP/1.1"))
         return false;
     std::size_t digit = 9;
     while (digit < line.size() && !std::isdigit(static_cast<unsigned char>(line[digit])))
@@ -115,21 +115,21 @@ bool parseStatusLine(const std::string& line, int& code, std::string& reason)
         reason.clear();
         return true;
     }
-    const std::string codeText = line.substr(digit, 3);
+    const std::string_view codeText = line.substr(digit, 3);
     int value = 0;
     const auto [end, ec] = std::from_chars(codeText.data(), codeText.data() + codeText.size(), value);
     code = (ec == std::errc() && end == codeText.data() + codeText.size()) ? value : 0;
-    reason = digit + 4 < line.size() ? line.substr(digit + 4) : std::string();
+    reason = digit + 4 < line.size() ? line.substr(digit + 4) : std::string_view();
     return true;
 }
 
-void readContentFields(const std::vector<std::string>& header, std::string& contentType, int64_t& contentLength)
+void readContentFields(const HeaderLines& header, std::string& contentType, int64_t& contentLength)
 {
-    for (const std::string& field : header) {
+    for (const std::string_view field : header) {
         // Both fields begin so; most lines of a reply do not.
         if (!startsWithNoCase(field, "content-"))
             continue;
-        const std::string_view name = std::string_view(field).substr(8);
+        const std::string_view name = field.substr(8);
         if (startsWithNoCase(name, "type:")) {
             contentType = asciiLower(trimSpacesAndTabs(name.substr(5)));
         } else if (startsWithNoCase(name, "length:")) {

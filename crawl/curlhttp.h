@@ -35,10 +35,10 @@ std::vector<std::string> curlHeaderList(const HttpRequestSettings& settings);
 // Code and reason from a status line beginning "HTTP/1.0" or "HTTP/1.1": the code is the three
 // characters from the first digit at or after the tenth character (0 when they are not a
 // number), the reason the text four characters after that digit. False for any other line.
-bool parseStatusLine(const std::string& line, int& code, std::string& reason);
+bool parseStatusLine(std::string_view line, int& code, std::string& reason);
 
 // Lower-cased Content-Type value and Content-Length (-1 when absent or not a number).
-void readContentFields(const std::vector<std::string>& header, std::string& contentType, int64_t& contentLength);
+void readContentFields(const HeaderLines& header, std::string& contentType, int64_t& contentLength);
 
 bool isTlsFailure(CURLcode rc);
 std::string errorWithNumber(const std::string& text, long number);

@@ -2,6 +2,8 @@
 // its progress through a listener on the event-loop thread.
 #pragma once
 
+#include "crawl/headerlines.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ class HttpClientListener {
 public:
     virtual ~HttpClientListener() = default;
     virtual void httpStateChanged(HttpClient& client) = 0;
-    virtual void httpHeaderLine(HttpClient& client, const std::string& line) = 0;
+    virtual void httpHeaderLine(HttpClient& client, std::string_view line) = 0;
     virtual void httpHeaderEnd(HttpClient& client) = 0;
     virtual void httpBodyEnd(HttpClient& client) = 0;
     virtual void httpRequestDone(HttpClient& client) = 0;
@@ -63,9 +65,9 @@ public:
     virtual HttpState state() const = 0;
     virtual int statusCode() const = 0; // 0 until a status line was parsed
     virtual const std::string& reasonPhrase() const = 0;
-    virtual const std::string& contentType() const = 0;                 // lower-cased
-    virtual int64_t contentLength() const = 0;                          // -1 when the reply had none
-    virtual const std::vector<std::string>& receivedHeader() const = 0; // status line first
+    virtual const std::string& contentType() const = 0;    // lower-cased
+    virtual int64_t contentLength() const = 0;             // -1 when the reply had none
+    virtual const HeaderLines& receivedHeader() const = 0; // status line first
     // Header and body bytes received so far: the watchdog's sign of life at every stage.
     virtual uint64_t bytesReceived() const = 0;
     // The transfer failed after the reply had begun (a header or body the HTTP library gave up

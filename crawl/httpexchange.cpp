@@ -30,13 +30,13 @@ void HttpExchange::onStateChanged(const HttpClient& client, ConnectionSlot& slot
         slot.lastActivityTick = now;
 }
 
-void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
+void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, std::string_view line)
 {
     if (m_settings && m_settings->sitemapRules.readsPageTags())
         readSitemapSignal(client, slot, line);
     if (!startsWithNoCase(line, "location:"))
         return;
-    const std::string value(trimBlanks(std::string_view(line).substr(line.find(':') + 1)));
+    const std::string value(trimBlanks(line.substr(line.find(':') + 1)));
     const std::optional<std::string> target = resolveLocation(client.url(), value);
     if (!target)
         return;
@@ -44,14 +44,14 @@ void HttpExchange::onHeaderLine(const HttpClient& client, ConnectionSlot& slot, 
     m_admitUrl(*target);
 }
 
-void HttpExchange::readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, const std::string& line)
+void HttpExchange::readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, std::string_view line)
 {
     const SitemapRules& rules = m_settings->sitemapRules;
     if (rules.skipNoindex && startsWithNoCase(line, "x-robots-tag:")) {
-        if (xRobotsTagForbidsIndexing(std::string_view(line).substr(13), robotsProductToken(m_data.userAgent)))
+        if (xRobotsTagForbidsIndexing(line.substr(13), robotsProductToken(m_data.userAgent)))
             slot.pageSignals.noindexByHeader = true;
     } else if (rules.skipNoncanonical && startsWithNoCase(line, "link:")) {
-        if (const auto href = canonicalFromLinkHeader(std::string_view(line).substr(5))) {
+        if (const auto href = canonicalFromLinkHeader(line.substr(5))) {
             if (auto url = noteCanonicalUrl(client.url(), *href, *m_settings, slot.pageSignals))
                 m_admitUrl(std::move(*url));
         }

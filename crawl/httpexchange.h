@@ -47,7 +47,7 @@ public:
     // A "location:" line: the absolute target is kept for the row and offered to the queue.
     // While the sitemap rules ask for them, an X-Robots-Tag line may mark the page noindex and
     // a Link line may name its canonical URL, which is offered to the queue like a link.
-    void onHeaderLine(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
+    void onHeaderLine(const HttpClient& client, ConnectionSlot& slot, std::string_view line);
     // Aborts a reply whose content type lacks "text", or that is announced as an attachment.
     void onHeaderEnd(HttpClient& client, ConnectionSlot& slot);
     // Body end: whether the body is a text body that was not cut short, to be read as a page.
@@ -74,7 +74,7 @@ public:
     int32_t appendBlockedRow(const std::string& url, int32_t chainId, bool isHop);
 
 private:
-    void readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, const std::string& line);
+    void readSitemapSignal(const HttpClient& client, ConnectionSlot& slot, std::string_view line);
     int32_t commitRow(bool isHop);
 
     CrawlData& m_data;

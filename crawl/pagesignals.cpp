@@ -321,12 +321,12 @@ int32_t httpDateYmd(std::string_view text)
     return ymdIfReal(year, monthNumber(monthName), day);
 }
 
-int32_t lastModifiedYmd(const std::vector<std::string>& headerLines)
+int32_t lastModifiedYmd(const HeaderLines& headerLines)
 {
-    for (const std::string& line : headerLines) {
+    for (const std::string_view line : headerLines) {
         if (!startsWithNoCase(line, "last-modified:"))
             continue;
-        if (const int32_t ymd = httpDateYmd(std::string_view(line).substr(14)))
+        if (const int32_t ymd = httpDateYmd(line.substr(14)))
             return ymd;
     }
     return 0;

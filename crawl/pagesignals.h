@@ -5,6 +5,8 @@
 // request's slot and from there in its row.
 #pragma once
 
+#include "crawl/headerlines.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,5 +60,5 @@ int32_t httpDateYmd(std::string_view text);
 // The date of the first Last-Modified line that holds an HTTP date, as yyyymmdd; 0 when none
 // does. The header as the client holds it (status line first) or as a row stores it (the same
 // lines joined with CR LF).
-int32_t lastModifiedYmd(const std::vector<std::string>& headerLines);
+int32_t lastModifiedYmd(const HeaderLines& headerLines);
 int32_t lastModifiedYmd(std::string_view headerText);

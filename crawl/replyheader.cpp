@@ -5,13 +5,10 @@
 
 #include <string_view>
 
-std::string joinReceivedHeader(const std::vector<std::string>& lines)
+std::string joinReceivedHeader(const HeaderLines& lines)
 {
-    std::size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + 2;
     std::string text;
-    text.reserve(size);
+    text.reserve(lines.byteCount() + 2 * lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i != 0)
             text += "\r\n";
@@ -51,31 +48,31 @@ AttachmentVerdict attachmentTest(const std::string& headerText)
     return verdict;
 }
 
-AttachmentVerdict attachmentTest(const std::vector<std::string>& lines)
+AttachmentVerdict attachmentTest(const HeaderLines& lines)
 {
     AttachmentVerdict verdict;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         const auto nul = line.find('\0');
-        weighHeaderText(std::string_view(line).substr(0, nul), verdict);
-        if (nul != std::string::npos)
+        weighHeaderText(line.substr(0, nul), verdict);
+        if (nul != std::string_view::npos)
             break;
     }
     return verdict;
 }
 
-StatusLine statusFromHeader(const std::vector<std::string>& lines)
+StatusLine statusFromHeader(const HeaderLines& lines)
 {
     StatusLine out;
     if (lines.empty())
         return out;
-    const std::string& first = lines.front();
+    const std::string_view first = lines.front();
     const auto blank1 = first.find(' ');
-    if (blank1 == std::string::npos)
+    if (blank1 == std::string_view::npos)
         return out;
     const auto blank2 = first.find(' ', blank1 + 1);
-    if (blank2 == std::string::npos)
+    if (blank2 == std::string_view::npos)
         return out;
-    const std::string code = first.substr(blank1 + 1, blank2 - blank1 - 1);
+    const std::string code(first.substr(blank1 + 1, blank2 - blank1 - 1));
     out.reason = first.substr(blank2 + 1);
     // More than nine digits cannot be a status and would overflow; such a line has none.
     const bool numeric = !code.empty() && code.size() <= 9 && code.find_first_not_of("0123456789") == std::string::npos;

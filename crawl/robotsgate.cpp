@@ -101,12 +101,12 @@ RobotsGate::Fetch* RobotsGate::fetchOf(const HttpClient& client)
     return nullptr;
 }
 
-void RobotsGate::httpHeaderLine(HttpClient& client, const std::string& line)
+void RobotsGate::httpHeaderLine(HttpClient& client, std::string_view line)
 {
     Fetch* fetch = fetchOf(client);
     if (fetch == nullptr || !startsWithNoCase(line, "location:"))
         return;
-    const std::string value(trimBlanks(std::string_view(line).substr(line.find(':') + 1)));
+    const std::string value(trimBlanks(line.substr(line.find(':') + 1)));
     fetch->location = resolveLocation(client.url(), value).value_or(std::string());
 }
 

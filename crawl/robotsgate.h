@@ -66,7 +66,7 @@ private:
     };
 
     void httpStateChanged(HttpClient&) override {}
-    void httpHeaderLine(HttpClient& client, const std::string& line) override;
+    void httpHeaderLine(HttpClient& client, std::string_view line) override;
     void httpHeaderEnd(HttpClient&) override {}
     void httpBodyEnd(HttpClient&) override {}
     void httpRequestDone(HttpClient& client) override;

@@ -49,7 +49,7 @@ TEST_F(CurlClientReplyTest, CompleteTextReplyInOrder)
     EXPECT_EQ(client.hostName(), "127.0.0.1");
     ASSERT_FALSE(l.lines.empty());
     EXPECT_EQ(l.lines.front(), "HTTP/1.1 200 OK Fine");
-    EXPECT_EQ(l.lines, client.receivedHeader());
+    EXPECT_EQ(HeaderLines(l.lines), client.receivedHeader());
 
     // Lines, one header end, body end, then request done last.
     std::vector<ClientEvent> expected(l.lines.size(), ClientEvent::HeaderLine);

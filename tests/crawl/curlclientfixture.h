@@ -32,9 +32,9 @@ public:
     int count(ClientEvent e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
 
     void httpStateChanged(HttpClient& client) override { states.push_back(client.state()); }
-    void httpHeaderLine(HttpClient& client, const std::string& line) override
+    void httpHeaderLine(HttpClient& client, std::string_view line) override
     {
-        lines.push_back(line);
+        lines.emplace_back(line);
         events.push_back(ClientEvent::HeaderLine);
         // Each line is already in the received header when it is reported.
         EXPECT_EQ(client.receivedHeader().back(), line);

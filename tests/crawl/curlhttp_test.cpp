@@ -89,7 +89,7 @@ TEST(CurlHttpTest, StatusLineReading)
 TEST(CurlHttpTest, ContentFields)
 {
     struct Row {
-        std::vector<std::string> header;
+        HeaderLines header;
         const char* type;
         int64_t length;
     } rows[] = {

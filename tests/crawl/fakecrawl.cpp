@@ -147,8 +147,7 @@ void FakeClient::reportDone()
 uint64_t FakeClient::bytesReceived() const
 {
     uint64_t bytes = m_body.size();
-    for (const std::string& line : m_header)
-        bytes += line.size() + 2;
+    bytes += m_header.byteCount() + 2 * m_header.size();
     if (m_reply.stall == FakeReply::Stall::Trickle && !m_header.empty() && !m_aborted)
         ++m_trickled;
     return bytes + m_trickled;

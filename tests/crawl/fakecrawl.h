@@ -105,7 +105,7 @@ public:
     const std::string& reasonPhrase() const override { return m_reason; }
     const std::string& contentType() const override { return m_contentType; }
     int64_t contentLength() const override { return -1; }
-    const std::vector<std::string>& receivedHeader() const override { return m_header; }
+    const HeaderLines& receivedHeader() const override { return m_header; }
     uint64_t bytesReceived() const override;
     bool replyBroken() const override { return false; }
 
@@ -128,7 +128,7 @@ private:
     int m_status = 0;
     std::string m_reason;
     std::string m_contentType;
-    std::vector<std::string> m_header;
+    HeaderLines m_header;
     bool m_aborted = false;
     bool m_donePosted = false;
     mutable uint64_t m_trickled = 0;
@@ -154,7 +154,7 @@ public:
     const std::string& reasonPhrase() const override { return reason; }
     const std::string& contentType() const override { return type; }
     int64_t contentLength() const override { return -1; }
-    const std::vector<std::string>& receivedHeader() const override { return header; }
+    const HeaderLines& receivedHeader() const override { return header; }
     uint64_t bytesReceived() const override { return received; }
     bool replyBroken() const override { return broken; }
 
@@ -164,7 +164,7 @@ public:
     int status = 0;
     std::string reason;
     std::string type;
-    std::vector<std::string> header;
+    HeaderLines header;
     uint64_t received = 0;
     bool broken = false;
     bool dropsShortBody = false; // endAfterHeader reads the rest instead of aborting

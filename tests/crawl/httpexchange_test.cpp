@@ -24,7 +24,8 @@ protected:
         client.header = {"HTTP/1.1 " + std::to_string(status) + " " + reason};
         if (!contentType.empty())
             client.header.push_back("Content-Type: " + contentType);
-        client.header.insert(client.header.end(), extraLines.begin(), extraLines.end());
+        for (const std::string& line : extraLines)
+            client.header.push_back(line);
     }
 
     CrawlData data;

@@ -179,12 +179,12 @@ TEST(PageSignalsTest, HttpDatesInEveryForm)
 
 TEST(PageSignalsTest, LastModifiedFromAReplyHeader)
 {
-    const std::vector<std::string> lines = {"HTTP/1.1 200 OK", "Content-Type: text/html", "Last-Modified: yesterday",
-                                            "LAST-MODIFIED: Tue, 05 Mar 2024 10:00:00 GMT"};
+    const HeaderLines lines = {"HTTP/1.1 200 OK", "Content-Type: text/html", "Last-Modified: yesterday",
+                               "LAST-MODIFIED: Tue, 05 Mar 2024 10:00:00 GMT"};
     EXPECT_EQ(lastModifiedYmd(lines), 20240305) << "the first line that holds a date";
     EXPECT_EQ(lastModifiedYmd("HTTP/1.1 200 OK\r\nLast-Modified: Tue, 05 Mar 2024 10:00:00 GMT\r\nX: y"), 20240305);
     EXPECT_EQ(lastModifiedYmd("HTTP/1.1 200 OK\r\nX-Last-Modified: Tue, 05 Mar 2024 10:00:00 GMT"), 0);
-    EXPECT_EQ(lastModifiedYmd(std::vector<std::string>{"HTTP/1.1 200 OK"}), 0);
+    EXPECT_EQ(lastModifiedYmd(HeaderLines{"HTTP/1.1 200 OK"}), 0);
     EXPECT_EQ(lastModifiedYmd(std::string_view()), 0);
 }
 

@@ -5,7 +5,7 @@
 TEST(StatusFromHeader, FallbackReading)
 {
     struct Case {
-        std::vector<std::string> header;
+        HeaderLines header;
         int32_t status;
         const char* reason;
     } const cases[] = {
@@ -20,7 +20,7 @@ TEST(StatusFromHeader, FallbackReading)
         {{"garbage"}, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.header.empty() ? std::string("(none)") : c.header.front());
+        SCOPED_TRACE(c.header.empty() ? std::string("(none)") : std::string(c.header.front()));
         const StatusLine line = statusFromHeader(c.header);
         EXPECT_EQ(line.status, c.status);
         EXPECT_EQ(line.reason, c.reason);
@@ -50,10 +50,10 @@ TEST(AttachmentTest, Verdicts)
         EXPECT_EQ(verdict.attachment, c.attachment);
         EXPECT_EQ(verdict.mentionsDisposition, c.mentionsDisposition);
         // The received lines give the verdict of their joined text.
-        std::vector<std::string> lines;
+        HeaderLines lines;
         for (std::string_view rest = c.header;;) {
             const auto end = rest.find("\r\n");
-            lines.emplace_back(rest.substr(0, end));
+            lines.push_back(rest.substr(0, end));
             if (end == std::string_view::npos)
                 break;
             rest.remove_prefix(end + 2);
@@ -68,7 +68,7 @@ TEST(AttachmentTest, ReceivedLinesCountUpToTheFirstNulAndSplitAtLineBreaks)
 {
     using namespace std::string_literals;
     struct Case {
-        std::vector<std::string> lines;
+        HeaderLines lines;
         bool attachment;
         bool mentionsDisposition;
     } const cases[] = {
@@ -92,4 +92,21 @@ TEST(JoinReceivedHeader, JoinsWithCrLfAndEndsAtNul)
     EXPECT_EQ(joinReceivedHeader({"HTTP/1.1 200 OK", "A: b"}), "HTTP/1.1 200 OK\r\nA: b");
     EXPECT_EQ(joinReceivedHeader({"HTTP/1.1 200 OK", std::string("X: a\0b", 6), "C: d"}), "HTTP/1.1 200 OK\r\nX: a");
     EXPECT_EQ(joinReceivedHeader({}), "");
+}
+
+TEST(HeaderLines, KeepEveryLineAsItCameAndServeAgainOnceCleared)
+{
+    const std::string withNul("X: a\0b", 6);
+    HeaderLines lines{"HTTP/1.1 200 OK", "", withNul, "Y: c"};
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{"HTTP/1.1 200 OK", "", withNul, "Y: c"}));
+    EXPECT_EQ(lines.byteCount(), 15u + 0u + 6u + 4u);
+    EXPECT_EQ(lines, HeaderLines(std::vector<std::string>{"HTTP/1.1 200 OK", "", withNul, "Y: c"}));
+    EXPECT_NE(lines, (HeaderLines{"HTTP/1.1 200 OK", "", withNul + "Y: c"})) << "where lines end counts";
+    lines.clear();
+    EXPECT_TRUE(lines.empty());
+    lines.push_back("HTTP/1.0 404 Not Found");
+    EXPECT_EQ(lines.front(), "HTTP/1.0 404 Not Found");
+    EXPECT_EQ(lines.back(), lines.front());
 }

@@ -176,7 +176,7 @@ public:
 
 private:
     void httpStateChanged(HttpClient& c) override { m_listener->httpStateChanged(c); }
-    void httpHeaderLine(HttpClient& c, const std::string& l) override { m_listener->httpHeaderLine(c, l); }
+    void httpHeaderLine(HttpClient& c, std::string_view l) override { m_listener->httpHeaderLine(c, l); }
     void httpHeaderEnd(HttpClient& c) override { m_listener->httpHeaderEnd(c); }
     void httpRequestDone(HttpClient& c) override { m_listener->httpRequestDone(c); }
     void httpBodyEnd(HttpClient& c) override
