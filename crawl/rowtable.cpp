@@ -31,7 +31,7 @@ void RowTable::reset()
         (*this)[i].reset();
     m_rowCount = 0;
     m_highWater = 0;
-    m_chainHeads = {};
+    m_chainFirstRows = {};
     m_longChains = {};
 }
 
@@ -50,15 +50,17 @@ int32_t RowTable::commitAppend()
     if (chain <= 0)
         return index; // rows read from a report belong to no chain
     const auto position = static_cast<std::size_t>(chain);
-    if (position >= m_chainHeads.size())
-        m_chainHeads.resize(std::max(position + 1, m_chainHeads.size() * 2), -1);
-    int32_t& head = m_chainHeads[position];
-    if (head < 0) {
-        head = index;
+    if (position >= m_chainFirstRows.size())
+        m_chainFirstRows.resize(std::max(position + 1, m_chainFirstRows.size() * 2), kNoRows);
+    std::array<int32_t, 2>& first = m_chainFirstRows[position];
+    if (first[0] < 0) {
+        first[0] = index;
+    } else if (first[1] < 0) {
+        first[1] = index;
     } else {
         std::vector<int32_t>& rows = m_longChains[chain];
         if (rows.empty())
-            rows.push_back(head);
+            rows.assign(first.begin(), first.end());
         rows.push_back(index);
     }
     return index;
@@ -67,7 +69,7 @@ int32_t RowTable::commitAppend()
 int32_t RowTable::chainHead(int32_t chainId) const
 {
     const auto position = static_cast<std::size_t>(chainId);
-    return chainId > 0 && position < m_chainHeads.size() ? m_chainHeads[position] : -1;
+    return chainId > 0 && position < m_chainFirstRows.size() ? m_chainFirstRows[position][0] : -1;
 }
 
 int32_t RowTable::chainCount(int32_t chainId) const
@@ -78,13 +80,16 @@ int32_t RowTable::chainCount(int32_t chainId) const
 
 std::span<const int32_t> RowTable::chainRows(int32_t chainId) const
 {
+    const auto position = static_cast<std::size_t>(chainId);
+    if (chainId <= 0 || position >= m_chainFirstRows.size() || m_chainFirstRows[position][0] < 0)
+        return {};
+    const std::array<int32_t, 2>& first = m_chainFirstRows[position];
+    if (first[1] < 0)
+        return {first.data(), 1};
     const auto it = m_longChains.find(chainId);
     if (it != m_longChains.end())
         return it->second;
-    const auto position = static_cast<std::size_t>(chainId);
-    if (chainId <= 0 || position >= m_chainHeads.size() || m_chainHeads[position] < 0)
-        return {};
-    return {&m_chainHeads[position], 1};
+    return first;
 }
 
 std::string incrementRedirects(const std::string& redirects)

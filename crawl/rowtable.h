@@ -8,6 +8,7 @@
 
 #include "crawl/row.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,9 +65,11 @@ private:
     int32_t m_blockCount = 0;
     int32_t m_rowCount = 0;
     int32_t m_highWater = 0; // rows below this may hold data and need resetting
-    // Chain ids are request serials, so the head of every chain is found by position; only the
-    // few chains a redirect gave more rows list them all.
-    std::vector<int32_t> m_chainHeads; // -1: no row yet
+    // Chain ids are request serials, so the first two rows of every chain (a redirect and its
+    // target, most often) are found by position; only the few chains a redirect gave more rows
+    // list them all.
+    static constexpr std::array<int32_t, 2> kNoRows{-1, -1};
+    std::vector<std::array<int32_t, 2>> m_chainFirstRows; // -1: no row yet
     std::unordered_map<int32_t, std::vector<int32_t>> m_longChains;
 };
 

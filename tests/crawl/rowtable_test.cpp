@@ -41,7 +41,7 @@ TEST(RowTable, ResetEmptiesRowsAndChains)
 TEST(RowTable, ChainHeadIsLowestIndex)
 {
     RowTable rows;
-    for (int chain : {5, 7, 5, 5}) {
+    for (int chain : {5, 7, 5, 5, 8, 8}) {
         rows.beginAppend().chainId = chain;
         rows.commitAppend();
     }
@@ -51,6 +51,8 @@ TEST(RowTable, ChainHeadIsLowestIndex)
     EXPECT_EQ(std::vector<int32_t>(chain.begin(), chain.end()), (std::vector<int32_t>{0, 2, 3}));
     const std::span<const int32_t> single = rows.chainRows(7);
     EXPECT_EQ(std::vector<int32_t>(single.begin(), single.end()), std::vector<int32_t>{1});
+    const std::span<const int32_t> pair = rows.chainRows(8);
+    EXPECT_EQ(std::vector<int32_t>(pair.begin(), pair.end()), (std::vector<int32_t>{4, 5}));
     EXPECT_TRUE(rows.chainRows(9).empty());
     EXPECT_TRUE(rows.chainRows(100000).empty());
 
