@@ -12,14 +12,15 @@ class HeadlessScreen : public CrawlScreen {
 public:
     const std::vector<int32_t>& lines() const { return m_lines; }
     const std::vector<std::string>& messages() const { return m_messages; }
-    const std::string& statusPanel(int panel) const { return m_panels[static_cast<size_t>(panel)]; }
 
     void setStartUrl(const std::string& text) { m_startUrl = text; }
     void setStayInPath(bool on) { m_stayInPath = on; }
 
     void showMessage(const std::string& text) override { m_messages.push_back(text); }
     bool askYesNo(const std::string&) override { return false; }
-    void setStatusPanel(int panel, const std::string& text) override;
+    // No status bar: the command prints its own progress line from the crawl's figures.
+    void setStatusPanel(int, const std::string&) override {}
+    bool showsStatusPanels() const override { return false; }
     void setWindowCaption(const std::string&) override {}
     void setStartButtonCaption(const std::string&) override {}
     std::string startUrlText() const override { return m_startUrl; }
@@ -36,7 +37,6 @@ public:
 private:
     std::vector<int32_t> m_lines;
     std::vector<std::string> m_messages;
-    std::string m_panels[4];
     std::string m_startUrl;
     bool m_stayInPath = false;
 };

@@ -27,6 +27,8 @@ public:
 
     // A status bar panel (kQueuePanel .. kSettingsPanel), the window caption and the Start/Abort button's caption.
     virtual void setStatusPanel(int panel, const std::string& text) = 0;
+    // False for a screen without a status bar, whose panel texts need not be written at all.
+    virtual bool showsStatusPanels() const { return true; }
     virtual void setWindowCaption(const std::string& text) = 0;
     virtual void setStartButtonCaption(const std::string& text) = 0;
 

@@ -31,6 +31,8 @@ void CrawlStatus::refresh()
         appendNumber(m_data.statusText, active);
         m_data.statusText += " streams running";
     }
+    if (!m_screen.showsStatusPanels())
+        return;
     m_panelText = "URLs in queue: ";
     appendNumber(m_panelText, m_data.queue.size());
     m_screen.setStatusPanel(kQueuePanel, m_panelText);

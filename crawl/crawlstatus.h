@@ -13,7 +13,8 @@ class CrawlStatus {
 public:
     CrawlStatus(CrawlData& data, CrawlScreen& screen, const ProjectSettings& settings);
 
-    // Rewrites the four panels; while requests run, the status word becomes "N streams running".
+    // Rewrites the four panels (on a screen that shows them); while requests run, the status
+    // word becomes "N streams running".
     void refresh();
     // The "Active URLs" list: state and URL of every used slot's client, sorted by state name.
     void listActiveUrls() const;

@@ -52,6 +52,14 @@ TEST_F(CrawlStatusTest, PanelsShowQueueProgressStatusAndSettings)
     data.setActive(data.slot(kSlotCount), false);
     status.refresh();
     EXPECT_EQ(screen.panels[kStatusPanel], "Status: 2 streams running");
+
+    // A screen without a status bar is written nothing, but the status word still follows.
+    screen.statusBar = false;
+    screen.panels = {};
+    giveClient(2, HttpState::WaitingBody, "http://site.test/3");
+    status.refresh();
+    EXPECT_EQ(screen.panels, (std::array<std::string, 4>{}));
+    EXPECT_EQ(data.statusText, "1 streams running");
 }
 
 TEST_F(CrawlStatusTest, ActiveUrlsAreSortedByStateNameAndStopAtTheConnectionCount)

@@ -30,6 +30,7 @@ public:
         return answerYes;
     }
     void setStatusPanel(int panel, const std::string& text) override { panels.at(static_cast<size_t>(panel)) = text; }
+    bool showsStatusPanels() const override { return statusBar; }
     void setWindowCaption(const std::string& text) override { caption = text; }
     void setStartButtonCaption(const std::string& text) override { startCaption = text; }
     std::string startUrlText() const override { return startUrl; }
@@ -51,6 +52,7 @@ public:
     std::vector<std::string> questions;
     bool answerYes = false;
     std::array<std::string, 4> panels;
+    bool statusBar = true;
     std::string caption = "Tarnwick";
     std::string startCaption = "Start";
     std::string startUrl;
