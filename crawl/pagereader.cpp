@@ -332,20 +332,18 @@ struct PageReader::Reading {
 
 void FoundUrls::add(std::string_view url, std::uint64_t hash)
 {
-    m_text += url;
-    m_ends.push_back(m_text.size());
+    m_urls.push_back(url);
     m_hashes.push_back(hash);
 }
 
 void FoundUrls::clear()
 {
     constexpr std::size_t kKeepBytes = std::size_t{1} << 20;
-    if (m_text.capacity() > kKeepBytes) {
+    if (m_urls.byteCount() > kKeepBytes) {
         *this = FoundUrls();
         return;
     }
-    m_text.clear();
-    m_ends.clear();
+    m_urls.clear();
     m_hashes.clear();
 }
 

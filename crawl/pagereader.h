@@ -7,6 +7,7 @@
 // at once. The links of a page whose scan has ended (an abort, a new scan) are dropped.
 #pragma once
 
+#include "base/packedtexts.h"
 #include "base/workerthread.h"
 #include "crawl/connectionslot.h"
 #include "crawl/crawldata.h"
@@ -72,20 +73,15 @@ std::string decodeTitle(const std::string& innerText, std::string_view contentTy
 // allocation each; every URL keeps the hash it has in the seen set.
 class FoundUrls {
 public:
-    std::size_t size() const { return m_ends.size(); }
-    std::string_view operator[](std::size_t i) const
-    {
-        const std::size_t start = i == 0 ? 0 : m_ends[i - 1];
-        return std::string_view(m_text).substr(start, m_ends[i] - start);
-    }
+    std::size_t size() const { return m_urls.size(); }
+    std::string_view operator[](std::size_t i) const { return m_urls[i]; }
     std::uint64_t hashAt(std::size_t i) const { return m_hashes[i]; }
     void add(std::string_view url, std::uint64_t hash);
     // Forgets every URL; the memory of a page with very many goes back.
     void clear();
 
 private:
-    std::string m_text;
-    std::vector<std::size_t> m_ends;
+    PackedTexts m_urls;
     std::vector<std::uint64_t> m_hashes;
 };
 
